@@ -1,0 +1,16 @@
+#pragma once
+
+#include <nx/vms_server_plugins/analytics/plugin_ini.h>
+
+namespace nx::vms_server_plugins::analytics::lpr {
+
+class Ini: public PluginIni
+{
+public:
+    Ini(): PluginIni("stub_analytics_plugin_lpr.ini") {}
+};
+
+/** Constructed and read on first use; later edits of the file take effect after a restart. */
+Ini& ini();
+
+} // namespace nx::vms_server_plugins::analytics::lpr

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace nx::vms_server_plugins::analytics {
+
+/** Vendor, version and the model prefixes of the cameras the plug-ins serve. */
+struct PluginInfoRecord
+{
+    std::string_view vendor;
+    std::string_view version;
+    std::array<std::string_view, 2> modelPrefixes;
+};
+
+// constexpr: every reader sees the values from the first host call on, whatever the
+// order of static initialisation.
+inline constexpr PluginInfoRecord PluginInfo{"Kalmero Inc", "1.0.3.8", {"KX", "KY"}};
+
+/** The fixed texts of one plug-in's identity. */
+struct PluginDescription
+{
+    std::string_view idSuffix;
+    std::string_view nameSuffix;
+    std::string_view description;
+    /** The thermal manifest writes no blank after the description's colon. */
+    bool blankBeforeDescription = true;
+};
+
+/** The vendor followed directly by the plug-in's suffix. */
+std::string makePluginId(const PluginDescription& description);
+
+/** The plug-in manifest, one key to a line. */
+std::string makePluginManifest(const PluginDescription& description);
+
+} // namespace nx::vms_server_plugins::analytics
