@@ -1,0 +1,123 @@
+#include "figure_codec.h"
+
+#include <cmath>
+
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/numbers.h>
+
+#include "rule_descriptor.h"
+
+namespace nx::vms_server_plugins::analytics::rule_settings {
+
+using nx::kit::Json;
+
+bool isValidPercent(float percent)
+{
+    return std::isfinite(percent) && percent >= 0.0F && percent <= 100.0F;
+}
+
+bool fractionToPercent(const Json& value, float& percent)
+{
+    // A missing or non-numeric entry reads as 0, as the host's dialog never sends one.
+    const double fraction = value.is_number() ? value.number_value() : 0.0;
+    if (!std::isfinite(fraction) || fraction < 0.0 || fraction > 1.0)
+        return false;
+    percent = static_cast<float>(fraction) * 100.0F;
+    return isValidPercent(percent);
+}
+
+double percentToFraction(float percent)
+{
+    return static_cast<double>(percent / 100.0F);
+}
+
+std::string emptyFigureValue()
+{
+    return Json(Json::object{
+        {kFigureKeyFigure, Json(nullptr)},
+        {kFigureKeyLabel, Json("")},
+        {kFigureKeyShowOnCamera, Json(false)},
+    }).dump();
+}
+
+int parseFigureSetting(const std::string& text, PolygonRegion& region, std::string& error)
+{
+    std::string parseError;
+    const Json value = Json::parse(text, parseError);
+    if (!parseError.empty())
+    {
+        error = parseError;
+        return -1;
+    }
+
+    const Json& figure = value[kFigureKeyFigure];
+    if (figure.is_null())
+    {
+        region.pointCount = 0;
+    }
+    else
+    {
+        const Json::array& points = figure[kFigureKeyPoints].array_items();
+        if (points.size() > static_cast<size_t>(kMaxPoints))
+            return 0;
+
+        PolygonRegion taken = region;
+        taken.pointCount = static_cast<int>(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            if (!fractionToPercent(points[i][0], taken.points[i].x)
+                || !fractionToPercent(points[i][1], taken.points[i].y))
+            {
+                return 0;
+            }
+        }
+        taken.color = figure[kFigureKeyColor].string_value();
+        region = taken;
+    }
+
+    const Json& show = value[kFigureKeyShowOnCamera];
+    region.showOnCamera = show.is_bool() && show.bool_value();
+    return region.pointCount;
+}
+
+namespace {
+
+std::string buildFigureValue(
+    int number, const PolygonRegion& region, const char* prefix, const char* defaultColor)
+{
+    const int pointCount = region.pointCount;
+    if (number < 0 || pointCount <= 0 || pointCount > kMaxPoints)
+        return emptyFigureValue();
+
+    Json::array points;
+    for (int i = 0; i < pointCount; ++i)
+    {
+        const float x = region.points[static_cast<size_t>(i)].x;
+        const float y = region.points[static_cast<size_t>(i)].y;
+        if (!isValidPercent(x) || !isValidPercent(y))
+            return emptyFigureValue();
+        points.push_back(Json(Json::array{Json(percentToFraction(x)), Json(percentToFraction(y))}));
+    }
+
+    const std::string color =
+        region.color.find('#') != std::string::npos ? region.color : std::string(defaultColor);
+    const Json figure(Json::object{
+        {kFigureKeyColor, Json(color)},
+        {kFigureKeyPoints, Json(std::move(points))},
+    });
+    return Json(Json::object{
+        {kFigureKeyFigure, figure},
+        {kFigureKeyLabel, Json(std::string(prefix) + "#" + toString(number) + "#")},
+        {kFigureKeyShowOnCamera, Json(region.showOnCamera)},
+    }).dump();
+}
+} // namespace
+
+int buildFigureSetting(int number, std::string& out, const PolygonRegion& region,
+    const char* prefix, const char* defaultColor)
+{
+    out = buildFigureValue(number, region, prefix, defaultColor);
+    return 0;
+}
+
+} // namespace nx::vms_server_plugins::analytics::rule_settings

@@ -1,0 +1,42 @@
+#pragma once
+
+// Figure values: the JSON texts in which the host carries a drawn figure, read and written
+// with the kit's JSON value type. Points are camera percent here and fractions for the host.
+
+#include <string>
+
+#include <nx/kit/json.h>
+
+#include <nx/vms_server_plugins/analytics/common/region_query.h>
+
+namespace nx::vms_server_plugins::analytics::rule_settings {
+
+/** A host fraction 0..1 as camera percent; false for a non-finite or out-of-range value. */
+bool fractionToPercent(const nx::kit::Json& value, float& percent);
+
+/** Camera percent as the host's fraction, divided as a 32-bit float and widened. */
+double percentToFraction(float percent);
+
+/** Whether a camera percent may go into a query or the host's JSON. */
+bool isValidPercent(float percent);
+
+/**
+ * Reads a polygon figure value into the region. -1 with the JSON reader's message in error
+ * when the text is not JSON (the region is unchanged); 0 when it holds no figure, or a figure
+ * that cannot be taken (more than 8 points, or a coordinate that is not a fraction 0..1: the
+ * region is then unchanged, flag included); else the number of points taken.
+ */
+int parseFigureSetting(const std::string& text, PolygonRegion& region, std::string& error);
+
+/**
+ * Writes the figure value of a region into out (always 0): the empty value when number is negative or the region has no
+ * points, else its points, its colour (or defaultColor when its own has no '#'), the label
+ * prefix + "#" + number + "#" and its showOnCamera flag.
+ */
+int buildFigureSetting(int number, std::string& out, const PolygonRegion& region,
+    const char* prefix, const char* defaultColor);
+
+/** {"figure": null, "label": "", "showOnCamera": false}, as the JSON writer writes it. */
+std::string emptyFigureValue();
+
+} // namespace nx::vms_server_plugins::analytics::rule_settings

@@ -1,0 +1,47 @@
+#pragma once
+
+// The rule-builder interface: one object per camera analytics rule, owned by a collection.
+
+#include <string>
+#include <vector>
+
+#include <nx/sdk/analytics/metadata_packets.h>
+#include <nx/sdk/ptr.h>
+
+#include <nx/vms_server_plugins/analytics/common/device_connection.h>
+#include <nx/vms_server_plugins/analytics/common/utils.h>
+
+namespace tinyxml2 { class XMLElement; }
+
+namespace nx::vms_server_plugins::analytics {
+
+/** Packets that the device agent hands to the host after a notification's event. */
+using MetadataPacketList = std::vector<nx::sdk::Ptr<nx::sdk::analytics::IMetadataPacket>>;
+
+/**
+ * Integer results: 0 success, -1 failure. Error texts are the caller's strings; operations
+ * append to them or replace them. Holds no data.
+ */
+class intelligentEventSetting
+{
+public:
+    virtual ~intelligentEventSetting() = default;
+
+    virtual std::string getReportEventTypeItem() const = 0;
+    virtual std::string getSettingSection() const = 0;
+    virtual std::string getEventTypeId() const = 0;
+    virtual void setDeviceInfo(const DeviceConnectionInfo& info) = 0;
+    virtual int postGetReqCommand(std::string& errorText) = 0;
+    virtual int postGetAbilityReqCommand(std::string& errorText) = 0;
+    virtual int applyCurrentSetting(SettingsMap& values, std::string& errorText) = 0;
+    virtual int getCurrentSetting(SettingsMap& values) = 0;
+    virtual int onActiveSettingChanged(
+        SettingsMap& values, const std::string& activeSettingName) = 0;
+    virtual void restoreActiveSettingState() = 0;
+
+    /** Null when the notification gives this rule no event. The element may be null. */
+    virtual nx::sdk::Ptr<nx::sdk::analytics::EventMetadata> parseNotifyMessagePacket(
+        const tinyxml2::XMLElement* notification, MetadataPacketList& bestShots) = 0;
+};
+
+} // namespace nx::vms_server_plugins::analytics

@@ -1,0 +1,711 @@
+#include "rule_settings_builder.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <tinyxml2.h>
+
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
+#include <nx/vms_server_plugins/analytics/common/numbers.h>
+#include <nx/vms_server_plugins/analytics/common/region_query.h>
+#include <nx/vms_server_plugins/analytics/common/utils.h>
+
+#include "settings_model.h"
+
+namespace nx::vms_server_plugins::analytics::rule_settings {
+
+using nx::sdk::Ptr;
+using nx::sdk::analytics::EventMetadata;
+
+namespace {
+
+constexpr char kErrorReply[] = "Error,return=";
+constexpr char kPostGetFail[] = "Post Get Request Fail";
+constexpr char kPostGetAbilityFail[] = "Post Get Ability Request Fail";
+constexpr char kPostSetFail[] = "Post Set Request Fail";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+const char* flagText(bool value) { return value ? "true" : "false"; }
+
+} // namespace
+
+void splitReplyLine(const std::string& line, std::string& key, std::string& value)
+{
+    const size_t equals = line.find('=');
+    key = line.substr(0, equals);
+    value.clear();
+    if (equals == std::string::npos)
+        return;
+    size_t start = equals + 1;
+    while (start < line.size() && isBlank(line[start]))
+        ++start;
+    size_t end = start;
+    while (end < line.size() && !isBlank(line[end]))
+        ++end;
+    value = line.substr(start, end - start);
+}
+
+int ValueRef::get(const RuleValues& values) const
+{
+    if (flag)
+        return values.*flag ? 1 : 0;
+    if (number)
+        return values.*number;
+    if (extraIndex >= 0 && extraIndex < kMaxExtraValues)
+        return values.extra[static_cast<size_t>(extraIndex)];
+    return 0;
+}
+
+void ValueRef::set(RuleValues& values, int value) const
+{
+    if (flag)
+        values.*flag = value != 0;
+    else if (number)
+        values.*number = value;
+    else if (extraIndex >= 0 && extraIndex < kMaxExtraValues)
+        values.extra[static_cast<size_t>(extraIndex)] = extraIsFlag ? (value != 0 ? 1 : 0) : value;
+}
+
+RuleDescriptor finishDescriptor(RuleDescriptor descriptor)
+{
+    descriptor.singleOutputChannelChoices = makeOutputChannelChoices(descriptor.prefix, false);
+    descriptor.dualOutputChannelChoices = makeOutputChannelChoices(descriptor.prefix, true);
+    return descriptor;
+}
+
+//-------------------------------------------------------------------------------------------------
+
+RuleSettingsBuilder::RuleSettingsBuilder(
+    const RuleDescriptor& descriptor, std::unique_ptr<FigureSet> figures)
+    :
+    m_d(descriptor),
+    m_reportEnabled(descriptor.reportSwitchDefault),
+    m_figures(figures ? std::move(figures) : std::make_unique<PolygonFigures>())
+{
+    m_values.extra = descriptor.extraDefaults;
+}
+
+std::string RuleSettingsBuilder::getReportEventTypeItem() const
+{
+    try
+    {
+        return isRuleSupported() ? makeReportSwitchItem(m_d) : std::string();
+    }
+    catch (const std::exception& e)
+    {
+        log() << m_d.className << "::getReportEventTypeItem failed: " << e.what();
+        return {};
+    }
+}
+
+std::string RuleSettingsBuilder::getSettingSection() const
+{
+    try
+    {
+        if (!isRuleSupported())
+            return {};
+        return makeSection(
+            m_d, m_figures->repeaterItem(m_d, m_values.maxRegionNum), m_values.alarmOutCount);
+    }
+    catch (const std::exception& e)
+    {
+        log() << m_d.className << "::getSettingSection failed: " << e.what();
+        return {};
+    }
+}
+
+std::string RuleSettingsBuilder::getEventTypeId() const
+{
+    try
+    {
+        return isRuleSupported() ? makeEventTypeEntry(m_d) : std::string();
+    }
+    catch (const std::exception& e)
+    {
+        log() << m_d.className << "::getEventTypeId failed: " << e.what();
+        return {};
+    }
+}
+
+void RuleSettingsBuilder::setDeviceInfo(const DeviceConnectionInfo& info)
+{
+    m_connection = info;
+}
+
+std::string RuleSettingsBuilder::requestPath(const char* action, const char* type) const
+{
+    return std::string("/cgi-bin/param.cgi?action=") + action + "&type=" + type + "&cameraID="
+        + toString(m_connection.channel);
+}
+
+int RuleSettingsBuilder::sendRequest(const std::string& path, std::string& reply) const
+{
+    const auto& c = m_connection;
+    return c.isHttps
+        ? https_post(c.host, c.port, c.login, c.password, path, reply, /*timeoutSeconds*/ 0)
+        : http_post(c.host, c.port, c.login, c.password, path, reply, /*timeoutSeconds*/ 0);
+}
+
+int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
+{
+    try
+    {
+        if (!isRuleSupported())
+            return 0;
+        const std::string path = requestPath("get", m_d.paramType);
+        std::string reply;
+        if (sendRequest(path, reply) != 0)
+        {
+            errorText += kPostGetFail;
+            return -1;
+        }
+        onCameraReply("postGetReqCommand", path, reply);
+        const int result = parseGetReqCommand(reply);
+        if (result != 0)
+        {
+            withdrawRule();
+            errorText += std::string(m_d.getLabel) + reply;
+        }
+        return result;
+    }
+    catch (const std::exception& e)
+    {
+        log() << m_d.className << "::postGetReqCommand failed: " << e.what();
+        return -1;
+    }
+}
+
+int RuleSettingsBuilder::postGetAbilityReqCommand(std::string& errorText)
+{
+    try
+    {
+        if (!isRuleSupported())
+            return 0;
+        const std::string path = requestPath("get", m_d.abilityType);
+        std::string reply;
+        if (sendRequest(path, reply) != 0)
+        {
+            errorText += kPostGetAbilityFail;
+            return -1;
+        }
+        onCameraReply("postGetAbilityReqCommand", path, reply);
+        const int result = parseGetAbilityReqCommand(reply);
+        if (result != 0)
+        {
+            if (m_d.abilityErrorWithdrawsRule)
+                withdrawRule();
+            errorText += std::string(m_d.abilityLabel) + reply;
+        }
+        return result;
+    }
+    catch (const std::exception& e)
+    {
+        log() << m_d.className << "::postGetAbilityReqCommand failed: " << e.what();
+        return -1;
+    }
+}
+
+int RuleSettingsBuilder::parseGetAbilityReqCommand(const std::string& reply)
+{
+    if (reply.find(kErrorReply) != std::string::npos)
+    {
+        log() << m_d.className << "::parseGetAbilityReqCommand urlResponse fail, urlResponse:"
+            << reply;
+        return -1;
+    }
+    forEachReplyLine(reply,
+        [this](const std::string& key, const std::string& value)
+        {
+            if (readOwnAbilityLine(key, value))
+                return true;
+            const auto number = parseInt(value);
+            if (!number)
+                return true;
+            if (key == kParamAlarmOutCount)
+                m_values.alarmOutCount = *number;
+            else if (key == kParamMaxRegionNum)
+                m_values.maxRegionNum = std::max(*number, 0);
+            return true;
+        });
+    return 0;
+}
+
+int RuleSettingsBuilder::parseGetReqCommand(const std::string& reply)
+{
+    if (reply.find(kErrorReply) != std::string::npos)
+    {
+        log() << m_d.className << "::parseGetReqCommand urlResponse fail, urlResponse:" << reply;
+        return -1;
+    }
+
+    m_figures->beginReply();
+    int scheduleCursor = -1;
+    bool endTimeSeen = false;
+    forEachReplyLine(reply,
+        [&](const std::string& key, const std::string& value)
+        {
+            if (!m_figures->checkCursors(m_d))
+                return false;
+            if (scheduleCursor >= m_values.weekDayCount)
+            {
+                log() << m_d.className << "::parseGetReqCommand fail scheduleId:"
+                    << scheduleCursor << " count:" << m_values.weekDayCount;
+                return false;
+            }
+
+            for (const CameraKey& cameraKey: m_d.cameraKeys)
+            {
+                if (key != cameraKey.key)
+                    continue;
+                if (cameraKey.value.isFlag())
+                {
+                    cameraKey.value.set(m_values, toBool(value) ? 1 : 0);
+                }
+                else if (const auto number = parseInt(value))
+                {
+                    cameraKey.value.set(m_values, *number);
+                }
+                return true;
+            }
+            if (readOwnReplyLine(key, value))
+                return true;
+
+            switch (m_figures->readReplyLine(key, value, m_d))
+            {
+                case ReplyLine::stop: return false;
+                case ReplyLine::taken: return true;
+                case ReplyLine::notMine: break;
+            }
+
+            const bool isCount = key == kParamWeekDayCount;
+            const bool isCursor = key == kParamWeekDayBegin || key == kParamNextWeekDayUrl;
+            const bool isField =
+                key == kParamWeekDay || key == kParamStartTime || key == kParamEndTime;
+            if (!isCount && !isCursor && !isField)
+                return true;
+            const auto number = parseInt(value);
+            if (!number)
+                return true;
+            if (isCount)
+            {
+                m_values.weekDayCount = std::clamp(*number, 0, kMaxScheduleEntries);
+            }
+            else if (isCursor)
+            {
+                const long long index = static_cast<long long>(*number) - 1;
+                if (index < 0 || index >= kMaxScheduleEntries)
+                {
+                    log() << m_d.className << "::parseGetReqCommand fail scheduleId:" << index
+                        << " count:" << m_values.weekDayCount;
+                    return false;
+                }
+                scheduleCursor = static_cast<int>(index);
+            }
+            else if (scheduleCursor >= 0)
+            {
+                ScheduleEntry& entry = m_values.schedule[static_cast<size_t>(scheduleCursor)];
+                if (key == kParamWeekDay)
+                    entry.weekDay = *number;
+                else if (key == kParamStartTime)
+                    entry.startTime = *number;
+                else
+                {
+                    entry.endTime = *number;
+                    if (*number > 0)
+                        endTimeSeen = true;
+                }
+            }
+            return true;
+        });
+
+    if (!endTimeSeen)
+        m_values.weekDayCount = 0;
+    return 0;
+}
+
+std::string RuleSettingsBuilder::figureSettingName(int number) const
+{
+    return std::string(m_d.prefix) + m_figures->settingWord() + toString(number) + kSuffixFigure;
+}
+
+int RuleSettingsBuilder::parseFigureSetting(const std::string& text, std::string& errorText)
+{
+    return m_figures->applyFigure(text, m_d, errorText);
+}
+
+std::string RuleSettingsBuilder::buildFigureSetting(int number) const
+{
+    return m_figures->figureValue(number, m_d);
+}
+
+void RuleSettingsBuilder::readHostSetting(const HostSetting& setting, SettingsMap& values)
+{
+    const std::string name = std::string(m_d.prefix) + setting.suffix;
+    const std::string& text = values[name];
+    switch (setting.kind)
+    {
+        case SettingKind::flag:
+            setting.value.set(m_values, toBool(text) ? 1 : 0);
+            break;
+        case SettingKind::number:
+            if (const auto number = parseInt(text))
+                setting.value.set(m_values, *number);
+            break;
+        case SettingKind::limitType:
+        {
+            m_values.targetTypeEnable = true;
+            const std::string prefix = m_d.prefix;
+            if (text == prefix + kSuffixLimitTypeClose)
+                m_values.targetTypeEnable = false;
+            else if (text == prefix + kSuffixLimitTypePersonCar)
+                m_values.targetType = 0;
+            else if (text == prefix + kSuffixLimitTypePerson)
+                m_values.targetType = 1;
+            else if (text == prefix + kSuffixLimitTypeCar)
+                m_values.targetType = 2;
+            break;
+        }
+        case SettingKind::outputChannel:
+            m_values.alarmOut =
+                text.find(std::string(m_d.prefix) + kSuffixOutputChannel1) != std::string::npos;
+            m_values.alarmOut2 =
+                text.find(std::string(m_d.prefix) + kSuffixOutputChannel2) != std::string::npos;
+            break;
+    }
+}
+
+void RuleSettingsBuilder::writeHostSetting(const HostSetting& setting, SettingsMap& values) const
+{
+    std::string& text = values[std::string(m_d.prefix) + setting.suffix];
+    switch (setting.kind)
+    {
+        case SettingKind::flag:
+            text = flagText(setting.value.get(m_values) != 0);
+            break;
+        case SettingKind::number:
+            text = toString(setting.value.get(m_values));
+            break;
+        case SettingKind::limitType:
+            text = getLimitTypeSetting();
+            break;
+        case SettingKind::outputChannel:
+            text = getOutputChannelSetting();
+            break;
+    }
+}
+
+int RuleSettingsBuilder::applyCurrentSetting(SettingsMap& values, std::string& errorText)
+{
+    try
+    {
+        if (!isRuleSupported())
+            return 0;
+
+        if (m_d.logAppliedValues)
+        {
+            for (const auto& [name, value]: values)
+                log() << "applyCurrentSetting Key: " << name << ", Value: " << value;
+        }
+
+        m_reportEnabled.store(toBool(values[m_d.reportSwitch]));
+        for (const HostSetting& setting: m_d.hostSettings)
+            readHostSetting(setting, values);
+
+        m_figures->beginApply();
+        for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
+        {
+            const int result = parseFigureSetting(values[figureSettingName(n)], errorText);
+            if (result < 0)
+                return result;
+        }
+        m_figures->endApply();
+
+        // An enabled rule with a figure but no camera schedule gets the whole week.
+        if (m_values.enableFlag && m_values.weekDayCount == 0 && m_figures->count() >= 1)
+        {
+            for (int day = 0; day < kMaxScheduleEntries; ++day)
+                m_values.schedule[static_cast<size_t>(day)] = ScheduleEntry{day, 0, 86400};
+            m_values.weekDayCount = kMaxScheduleEntries;
+        }
+
+        return postSetReqCommand(errorText);
+    }
+    catch (const std::exception& e)
+    {
+        log() << m_d.className << "::applyCurrentSetting failed: " << e.what();
+        return -1;
+    }
+}
+
+int RuleSettingsBuilder::getCurrentSetting(SettingsMap& values)
+{
+    try
+    {
+        if (!isRuleSupported())
+            return 0;
+        values[m_d.reportSwitch] = flagText(isReportEnabled());
+        for (const HostSetting& setting: m_d.hostSettings)
+            writeHostSetting(setting, values);
+        for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
+            values[figureSettingName(n)] = buildFigureSetting(n);
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        log() << m_d.className << "::getCurrentSetting failed: " << e.what();
+        return -1;
+    }
+}
+
+std::string RuleSettingsBuilder::getOutputChannelSetting() const
+{
+    const std::string prefix = m_d.prefix;
+    std::string result = "[";
+    if (m_values.alarmOut)
+        result += "\"" + prefix + kSuffixOutputChannel1 + "\"";
+    if (m_values.alarmOut && m_values.alarmOut2)
+        result += ",";
+    if (m_values.alarmOut2)
+        result += "\"" + prefix + kSuffixOutputChannel2 + "\"";
+    return result + "]";
+}
+
+std::string RuleSettingsBuilder::getLimitTypeSetting() const
+{
+    const std::string prefix = m_d.prefix;
+    if (!m_values.targetTypeEnable)
+        return prefix + kSuffixLimitTypeClose;
+    switch (m_values.targetType)
+    {
+        case 0: return prefix + kSuffixLimitTypePersonCar;
+        case 1: return prefix + kSuffixLimitTypePerson;
+        default: return prefix + kSuffixLimitTypeCar;
+    }
+}
+
+std::string RuleSettingsBuilder::buildSetReqUrl() const
+{
+    std::string path = requestPath("set", m_d.setType);
+    for (const CameraKey& cameraKey: m_d.cameraKeys)
+    {
+        if (cameraKey.write == CameraWrite::never)
+            continue;
+        if (cameraKey.write == CameraWrite::whenDualOutput && m_values.alarmOutCount <= 1)
+            continue;
+        const int value = cameraKey.value.get(m_values);
+        path += std::string("&") + cameraKey.key + "="
+            + (cameraKey.value.isFlag() ? (value != 0 ? "1" : "0") : toString(value));
+    }
+    path += buildOwnQuery();
+    path += m_figures->buildQuery();
+    if (m_d.sendSchedule)
+    {
+        const int count = std::clamp(m_values.weekDayCount, 0, kMaxScheduleEntries);
+        path += buildScheduleQuery(m_values.schedule, count);
+    }
+    return path;
+}
+
+int RuleSettingsBuilder::postSetReqCommand(std::string& errorText)
+{
+    if (!isRuleSupported())
+        return 0;
+    const std::string path = buildSetReqUrl();
+    std::string reply;
+    if (sendRequest(path, reply) != 0)
+    {
+        if (m_d.setTransportFailure == ErrorUpdate::replace)
+            errorText = kPostSetFail;
+        else
+            errorText += kPostSetFail;
+        return -1;
+    }
+    onCameraReply("postSetReqCommand", path, reply);
+    const int result = parseSetReqCommand(reply);
+    if (result != 0)
+        errorText += std::string(m_d.setLabel) + reply;
+    return result;
+}
+
+int RuleSettingsBuilder::parseSetReqCommand(const std::string& reply)
+{
+    if (reply.find("OK") != std::string::npos)
+        return 0;
+    log() << m_d.className << "::parseSetReqCommand urlResponse fail, urlResponse:" << reply;
+    return -1;
+}
+
+int RuleSettingsBuilder::onActiveSettingChanged(
+    SettingsMap& /*values*/, const std::string& /*activeSettingName*/)
+{
+    return 0;
+}
+
+void RuleSettingsBuilder::restoreActiveSettingState()
+{
+}
+
+bool RuleSettingsBuilder::readOwnReplyLine(const std::string&, const std::string&)
+{
+    return false;
+}
+
+bool RuleSettingsBuilder::readOwnAbilityLine(const std::string&, const std::string&)
+{
+    return false;
+}
+
+std::string RuleSettingsBuilder::buildOwnQuery() const
+{
+    return {};
+}
+
+void RuleSettingsBuilder::onCameraReply(const char*, const std::string&, const std::string&) const
+{
+}
+
+bool RuleSettingsBuilder::readState(const std::string& /*itemName*/, const std::string& value) const
+{
+    return toBool(value);
+}
+
+void RuleSettingsBuilder::onClassTypes(
+    const std::string&, const tinyxml2::XMLElement*, MetadataPacketList&) const
+{
+}
+
+bool RuleSettingsBuilder::isStateItem(const char* name) const
+{
+    for (const char* stateItem: m_d.stateItems)
+    {
+        if (compareNodeName(name, stateItem) == 0)
+            return true;
+    }
+    return false;
+}
+
+Ptr<EventMetadata> RuleSettingsBuilder::parseNotifyMessagePacket(
+    const tinyxml2::XMLElement* notification, MetadataPacketList& bestShots)
+{
+    try
+    {
+        return parseNotification(notification, bestShots);
+    }
+    catch (const std::exception& e)
+    {
+        log() << m_d.className << "::parseNotifyMessagePacket failed: " << e.what();
+        return nullptr;
+    }
+}
+
+Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
+    const tinyxml2::XMLElement* notification, MetadataPacketList& bestShots) const
+{
+    if (!isReportEnabled() || !isRuleSupported())
+        return nullptr;
+
+    const tinyxml2::XMLElement* topic = findChildElement(notification, kXmlTopic);
+    if (!topic)
+    {
+        log() << "parseNotifyMessagePacket fail:" << kXmlTopic;
+        return nullptr;
+    }
+    const char* topicText = topic->GetText();
+    if (!topicText || compareNodeName(topicText, m_d.topic) != 0)
+    {
+        log() << "parse Topic fail";
+        return nullptr;
+    }
+    if (m_d.topicMatchedLog)
+        log() << m_d.topicMatchedLog;
+
+    const tinyxml2::XMLElement* message =
+        findChildElement(findChildElement(notification, kXmlMessage), kXmlMessage);
+    if (!message)
+        return nullptr;
+    if (m_d.checkPropertyOperation
+        && compareNodeName(getAttributeValue(message, kXmlPropertyOperation), kXmlChanged) != 0)
+    {
+        return nullptr;
+    }
+
+    // The video source, when named, must be this device agent's channel.
+    const tinyxml2::XMLElement* sourceItem =
+        findChildElement(findChildElement(message, kXmlSource), kXmlSimpleItem);
+    const char* sourceName = getAttributeValue(sourceItem, kXmlName);
+    const char* sourceValue = getAttributeValue(sourceItem, kXmlValue);
+    if (sourceName && sourceValue
+        && (compareNodeName(sourceName, kXmlVideoSource) == 0
+            || compareNodeName(sourceName, kXmlVideoSourceConfigurationToken) == 0))
+    {
+        const int channel = parseVideoSourceChannel(sourceValue);
+        if (channel != m_connection.channel)
+        {
+            log() << "parseNotifyMessagePacket nChannelId:" << channel
+                << " module.channelID:" << m_connection.channel;
+            return nullptr;
+        }
+        log() << "parseNotifyMessagePacket p_value:" << sourceValue << " nChannelId:" << channel
+            << " module.channelID:" << m_connection.channel;
+    }
+
+    if (m_d.logKeyObjectId)
+    {
+        const tinyxml2::XMLElement* keyItem =
+            findChildElement(findChildElement(message, kXmlKey), kXmlSimpleItem);
+        const char* keyName = getAttributeValue(keyItem, kXmlName);
+        const char* keyValue = getAttributeValue(keyItem, kXmlValue);
+        if (keyName && keyValue && compareNodeName(keyName, kXmlObjectId) == 0)
+            log() << "parse objectId:" << keyValue;
+    }
+
+    const tinyxml2::XMLElement* data = findChildElement(message, kXmlData);
+    const tinyxml2::XMLElement* item = findChildElement(data, kXmlSimpleItem);
+    if (!item)
+        return nullptr;
+
+    Ptr<EventMetadata> event;
+    for (; item; item = item->NextSiblingElement())
+    {
+        const char* name = getAttributeValue(item, kXmlName);
+        const char* value = getAttributeValue(item, kXmlValue);
+        if (name && value)
+        {
+            if (isStateItem(name))
+            {
+                if (m_d.logStateValue)
+                    log() << "parse state:" << value;
+                const bool state = readState(name, value);
+                if (!event)
+                    event = nx::sdk::makeRefCounted<EventMetadata>();
+                event->setTypeId(m_d.eventTypeId);
+                event->setCaption(std::string(m_d.eventCaption)
+                    + (state ? kEventStateStarted : kEventStateFinished));
+                event->setIsActive(state);
+                if (m_d.decidingStateItem == DecidingStateItem::first)
+                    break;
+            }
+            else if (compareNodeName(name, kXmlObjectId) == 0)
+            {
+                if (m_d.logDataObjectId)
+                    log() << "parse objectId:" << value;
+            }
+            else if (compareNodeName(name, kXmlClassTypes) == 0)
+            {
+                if (m_d.logClassTypes)
+                    log() << "parse ClassType:" << value;
+                onClassTypes(value, data, bestShots);
+            }
+        }
+        if (!m_d.readAllDataItems)
+            break;
+    }
+    return event;
+}
+
+} // namespace nx::vms_server_plugins::analytics::rule_settings

@@ -1,0 +1,204 @@
+#include "settings_model.h"
+
+#include <nx/kit/json.h>
+
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/numbers.h>
+
+namespace nx::vms_server_plugins::analytics::rule_settings {
+
+namespace {
+
+std::string joinItems(const std::vector<std::string>& items)
+{
+    std::string result;
+    for (const auto& item: items)
+    {
+        if (!result.empty())
+            result += ",\n";
+        result += item;
+    }
+    return result;
+}
+
+std::string member(const char* key, const std::string& jsonValue)
+{
+    return jsonString(key) + ": " + jsonValue;
+}
+
+std::string object(const std::vector<std::string>& members)
+{
+    std::string result = "{\n";
+    for (size_t i = 0; i < members.size(); ++i)
+    {
+        result += "    " + members[i];
+        result += i + 1 < members.size() ? ",\n" : "\n";
+    }
+    return result + "}";
+}
+
+} // namespace
+
+std::string jsonString(const std::string& text)
+{
+    return nx::kit::Json(text).dump();
+}
+
+std::string makeOutputChannelChoices(const std::string& prefix, bool dual)
+{
+    const std::string first = jsonString(prefix + kSuffixOutputChannel1);
+    const std::string second = jsonString(prefix + kSuffixOutputChannel2);
+    if (!dual)
+    {
+        return "\n\"range\": [" + first + "],\n"
+            "\"itemCaptions\": {" + first + ": \"1\"}\n";
+    }
+    return "\n\"range\": [" + first + ", " + second + "],\n"
+        "\"itemCaptions\": {" + first + ": \"1\", " + second + ": \"2\"}\n";
+}
+
+std::string makeReportSwitchItem(const RuleDescriptor& d)
+{
+    return object({
+        member("type", "\"CheckBox\""),
+        member("caption", jsonString(d.caption)),
+        member("name", jsonString(d.reportSwitch)),
+        member("defaultValue", d.reportSwitchDefault ? "true" : "false"),
+    }) + ",\n";
+}
+
+std::string makeEventTypeEntry(const RuleDescriptor& d)
+{
+    return std::string(d.eventTypeEntryIndent) + "{ \"eventTypeId\": " + jsonString(d.eventTypeId)
+        + " },\n";
+}
+
+std::string makeCheckBox(const std::string& caption, const std::string& name)
+{
+    return object({
+        member("type", "\"CheckBox\""),
+        member("caption", jsonString(caption)),
+        member("name", jsonString(name)),
+        member("defaultValue", "false"),
+    });
+}
+
+std::string makeSpinBox(
+    const std::string& caption, const std::string& name, int defaultValue, int minValue, int maxValue)
+{
+    return object({
+        member("type", "\"SpinBox\""),
+        member("caption", jsonString(caption)),
+        member("name", jsonString(name)),
+        member("defaultValue", toString(defaultValue)),
+        member("minValue", toString(minValue)),
+        member("maxValue", toString(maxValue)),
+    });
+}
+
+std::string makeLimitTypeComboBox(const std::string& prefix)
+{
+    const std::string close = jsonString(prefix + kSuffixLimitTypeClose);
+    const std::string personCar = jsonString(prefix + kSuffixLimitTypePersonCar);
+    const std::string person = jsonString(prefix + kSuffixLimitTypePerson);
+    const std::string car = jsonString(prefix + kSuffixLimitTypeCar);
+    return object({
+        member("type", "\"ComboBox\""),
+        member("caption", "\"LimitType\""),
+        member("name", jsonString(prefix + kSuffixLimitType)),
+        member("defaultValue", close),
+        member("range", "[" + close + ", " + personCar + ", " + person + ", " + car + "]"),
+        member("itemCaptions", "{" + close + ": \"Close\", " + personCar + ": \"Person Or Car\", "
+            + person + ": \"Person\", " + car + ": \"Car\"}"),
+    });
+}
+
+std::string makeOutputChannelGroup(const RuleDescriptor& d, int alarmOutCount)
+{
+    const std::string& choices =
+        alarmOutCount < 2 ? d.singleOutputChannelChoices : d.dualOutputChannelChoices;
+    return "{\n"
+        "    \"type\": \"CheckBoxGroup\",\n"
+        "    \"caption\": \"Output Channel\",\n"
+        "    \"name\": " + jsonString(std::string(d.prefix) + kSuffixOutputChannel) + ",\n"
+        "    \"defaultValue\": []," + choices + "}";
+}
+
+std::string makeGroupBox(const std::string& caption, const std::vector<std::string>& items)
+{
+    return object({
+        member("type", "\"GroupBox\""),
+        member("caption", jsonString(caption)),
+        member("items", "[\n" + joinItems(items) + "\n]"),
+    });
+}
+
+std::string makePolygonRepeater(const std::string& prefix, int count)
+{
+    const std::string name =
+        jsonString(prefix + kSuffixPolygon + "#" + kSuffixFigure);
+    const std::string figure = object({
+        member("type", "\"PolygonFigure\""),
+        member("name", name),
+        member("minPoints", "3"),
+        member("maxPoints", "8"),
+    });
+    const std::string figureTemplate = object({
+        member("type", "\"GroupBox\""),
+        member("caption", "\"Polygon #\""),
+        member("filledCheckItems", "[" + name + "]"),
+        member("items", "[\n" + figure + "\n]"),
+    });
+    return object({
+        member("type", "\"Repeater\""),
+        member("count", toString(count)),
+        member("template", figureTemplate),
+    });
+}
+
+std::string makeSection(
+    const RuleDescriptor& d, const std::string& figureRepeater, int alarmOutCount)
+{
+    std::vector<std::string> config;
+    std::vector<std::string> action;
+    for (const HostSetting& setting: d.hostSettings)
+    {
+        const std::string name = std::string(d.prefix) + setting.suffix;
+        std::string item;
+        switch (setting.kind)
+        {
+            case SettingKind::flag:
+                item = makeCheckBox(setting.caption, name);
+                break;
+            case SettingKind::number:
+                item = makeSpinBox(setting.caption, name,
+                    setting.defaultValue, setting.minValue, setting.maxValue);
+                break;
+            case SettingKind::limitType:
+                item = makeLimitTypeComboBox(d.prefix);
+                break;
+            case SettingKind::outputChannel:
+                item = makeOutputChannelGroup(d, alarmOutCount);
+                break;
+        }
+        if (setting.group == ModelGroup::config)
+            config.push_back(std::move(item));
+        else if (setting.group == ModelGroup::action)
+            action.push_back(std::move(item));
+    }
+
+    std::vector<std::string> ruleItems;
+    if (!figureRepeater.empty())
+        ruleItems.push_back(figureRepeater);
+    ruleItems.push_back(makeGroupBox("Config", config));
+    ruleItems.push_back(makeGroupBox("Action", action));
+
+    return object({
+        member("type", "\"Section\""),
+        member("name", jsonString(std::string(d.sectionPrefix) + d.prefix)),
+        member("caption", jsonString(d.caption)),
+        member("items", "[\n" + makeGroupBox(d.caption, ruleItems) + "\n]"),
+    }) + ",\n";
+}
+
+} // namespace nx::vms_server_plugins::analytics::rule_settings

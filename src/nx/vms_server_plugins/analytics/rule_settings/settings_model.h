@@ -1,0 +1,39 @@
+#pragma once
+
+// Settings-model texts of a rule: report switch, manifest entry and Section. Every text ends
+// with its closing brace, a comma and a line break, so that a collection can join them.
+
+#include <string>
+#include <vector>
+
+#include "rule_descriptor.h"
+
+namespace nx::vms_server_plugins::analytics::rule_settings {
+
+/** The text as a JSON string literal. */
+std::string jsonString(const std::string& text);
+
+/** "range" and "itemCaptions" of the output-channel CheckBoxGroup, without braces. */
+std::string makeOutputChannelChoices(const std::string& prefix, bool dual);
+
+std::string makeReportSwitchItem(const RuleDescriptor& descriptor);
+std::string makeEventTypeEntry(const RuleDescriptor& descriptor);
+
+std::string makeCheckBox(const std::string& caption, const std::string& name);
+std::string makeSpinBox(
+    const std::string& caption, const std::string& name, int defaultValue, int minValue, int maxValue);
+std::string makeLimitTypeComboBox(const std::string& prefix);
+std::string makeOutputChannelGroup(const RuleDescriptor& descriptor, int alarmOutCount);
+std::string makeGroupBox(const std::string& caption, const std::vector<std::string>& items);
+
+/** The Repeater of polygons: count copies of the "Polygon #" template. */
+std::string makePolygonRepeater(const std::string& prefix, int count);
+
+/**
+ * The rule's Section: its GroupBox with the figure Repeater, the "Config" group and the
+ * "Action" group, the two groups holding the descriptor's host settings in table order.
+ */
+std::string makeSection(
+    const RuleDescriptor& descriptor, const std::string& figureRepeater, int alarmOutCount);
+
+} // namespace nx::vms_server_plugins::analytics::rule_settings
