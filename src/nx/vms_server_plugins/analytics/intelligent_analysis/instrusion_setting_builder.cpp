@@ -1,0 +1,95 @@
+#include "instrusion_setting_builder.h"
+
+
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+
+namespace nx::vms_server_plugins::analytics::intelligent_analysis {
+
+using namespace rule_settings;
+
+namespace {
+
+const CameraKey kCameraKeys[] = {
+    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
+    {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
+    {kParamSensitivity, numberValue(&RuleValues::sensitivity)},
+    {kParamTargetTypeEnable, flagValue(&RuleValues::targetTypeEnable)},
+    {kParamTargetType, numberValue(&RuleValues::targetType)},
+    {kParamAlarmOut, flagValue(&RuleValues::alarmOut)},
+    {kParamAlarmOut2, flagValue(&RuleValues::alarmOut2), CameraWrite::whenDualOutput},
+    {kParamAlarmRecord, flagValue(&RuleValues::alarmRecord)},
+    {kParamAlarmSmtp, flagValue(&RuleValues::alarmSMTP)},
+    {kParamAlarmFtp, flagValue(&RuleValues::alarmFTP)},
+    {kParamAlarmSound, flagValue(&RuleValues::alarmSound)},
+    {kParamAlarmLed, flagValue(&RuleValues::alarmLED)},
+};
+
+const HostSetting kHostSettings[] = {
+    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
+        ModelGroup::config, "Enable"},
+    {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
+        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
+    {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
+        ModelGroup::config, "Sensitivity", 1, 1, 5},
+    {kSuffixLimitType, SettingKind::limitType, {}, ModelGroup::config, "LimitType"},
+    {kSuffixOutputChannel, SettingKind::outputChannel, {}, ModelGroup::action, "Output Channel"},
+    {kSuffixAudibleAlarm, SettingKind::flag, flagValue(&RuleValues::alarmSound),
+        ModelGroup::action, "Audible Alarm"},
+    {kSuffixFlashlightAlarm, SettingKind::flag, flagValue(&RuleValues::alarmLED),
+        ModelGroup::action, "Flashlight Alarm"},
+    {kSuffixAlarmRecord, SettingKind::flag, flagValue(&RuleValues::alarmRecord),
+        ModelGroup::action, "Alarm Record"},
+    {kSuffixSmtp, SettingKind::flag, flagValue(&RuleValues::alarmSMTP),
+        ModelGroup::action, "SMTP"},
+    {kSuffixFtpLoad, SettingKind::flag, flagValue(&RuleValues::alarmFTP),
+        ModelGroup::action, "FTP Upload"},
+};
+
+const char* const kStateItems[] = {kXmlIsInside};
+
+RuleDescriptor makeDescriptor()
+{
+    RuleDescriptor d;
+    d.logPrefix = "instrusion_setting_builder";
+    d.className = "InstrusionSettingsBuilder";
+    d.prefix = kRuleIntrusion;
+    d.caption = "Instrusion";
+    d.reportSwitch = kSettingReportIntrusion;
+    d.reportSwitchDefault = true;
+    d.eventTypeId = kEventTypeIntrusion;
+    d.sectionPrefix = kEventTypeIntelligentPrefix;
+
+    d.paramType = "perimeterParam";
+    d.abilityType = "perimeterAbility";
+    d.setType = "perimeterParam";
+    d.getLabel = "GetPerimeterParam:";
+    d.abilityLabel = "GetPerimeterAbility:";
+    d.setLabel = "SetPerimeterParam:";
+
+    d.figureColor = kFigureColorPurple;
+    d.topic = kTopicIntrusion;
+    d.stateItems = kStateItems;
+    d.eventCaption = kRuleIntrusion;
+
+    d.cameraKeys = kCameraKeys;
+    d.hostSettings = kHostSettings;
+
+    d.setTransportFailure = ErrorUpdate::replace;
+    d.logAppliedValues = true;
+    return finishDescriptor(d);
+}
+
+} // namespace
+
+const RuleDescriptor& InstrusionSettingsBuilder::ruleDescriptor()
+{
+    static const RuleDescriptor descriptor = makeDescriptor();
+    return descriptor;
+}
+
+InstrusionSettingsBuilder::InstrusionSettingsBuilder():
+    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
+{
+}
+
+} // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -1,0 +1,28 @@
+#include "intelligent_setting_collection.h"
+
+#include "instrusion_setting_builder.h"
+
+namespace nx::vms_server_plugins::analytics::intelligent_analysis {
+
+IntelligentSettingCollection::IntelligentSettingCollection():
+    SettingCollection(makeBuilders())
+{
+}
+
+IntelligentSettingCollection::IntelligentSettingCollection(Builders builders):
+    SettingCollection(std::move(builders))
+{
+}
+
+IntelligentSettingCollection::Builders IntelligentSettingCollection::makeBuilders()
+{
+    Builders builders;
+    // Each rule takes its place here as it lands, in this order: intrusion, line crossing,
+    // double line crossing, multi-loitering, retrograde, people counting, enter area,
+    // leave area, smart motion, illegal parking, fall, fight, running, area people limit,
+    // perimeter.
+    builders.push_back(std::make_unique<InstrusionSettingsBuilder>());
+    return builders;
+}
+
+} // namespace nx::vms_server_plugins::analytics::intelligent_analysis
