@@ -48,7 +48,9 @@ TEST(Json, ParseErrorsGiveNullAndAMessage)
         EXPECT_TRUE(value.is_null()) << c.text;
         EXPECT_FALSE(err.empty()) << c.text;
         if (c.message)
+        {
             EXPECT_EQ(err, c.message);
+        }
     }
 }
 

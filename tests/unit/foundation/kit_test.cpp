@@ -17,7 +17,7 @@ TEST(Quoting, EveryByteIsWrittenAsTheQuotedLiteralRuleSays)
         {std::string("x\0y", 3), R"("x\000y")"},
         {"\x7F", R"("\x7F""")"},
         {"\x1b[31m", R"("\x1B""[31m")"},
-        {"\xC3\xA9", R"("\xC3""\xE9""")"},
+        {"\xC3\xA9", R"("\xC3""\xA9""")"},
     };
     for (const auto& c: cases)
         EXPECT_EQ(nx::kit::utils::toString(c.text), c.quoted);

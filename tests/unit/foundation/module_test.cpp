@@ -41,7 +41,7 @@ TEST(Module, PluginIndexTable)
         EXPECT_EQ(manifest["name"], rows[index].name);
         EXPECT_EQ(manifest["version"], "1.0.3.8");
         const std::string text = plugin->manifest().value();
-        EXPECT_EQ(text.substr(text.size() - 26), "\"vendor\":\"Kalmero Inc\"\n}\n") << index;
+        EXPECT_EQ(text.substr(text.size() - 25), "\"vendor\":\"Kalmero Inc\"\n}\n") << index;
 
         // A new plug-in per call, and a new engine per doObtainEngine.
         auto again = builtModule().createPlugin(index);

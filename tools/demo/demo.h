@@ -1,0 +1,54 @@
+#pragma once
+
+// The demo: each plug-in contributes a scenario that starts simulated cameras and drives the
+// plug-in end to end through the host CLI, so a reader sees requests, events and objects.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kx::demo {
+
+class Demo
+{
+public:
+    /** A heading for the next part of the output. */
+    void section(const std::string& title);
+
+    /** A line of explanation. */
+    void say(const std::string& text);
+
+    /** Runs the host CLI with these arguments (after the program name), echoing the command line
+     * and streaming its JSON lines to standard output. Returns the exit status. */
+    int runCli(const std::vector<std::string>& arguments);
+
+    /** Shows the request targets a simulated camera received, one per line. */
+    void showRequests(const std::vector<std::string>& targets);
+
+    /** Writes a file under the demo's scratch folder and returns its path. */
+    std::string writeFile(const std::string& name, const std::string& content);
+
+    const std::string& cliPath() const { return m_cliPath; }
+    bool failed() const { return m_failed; }
+    void fail(const std::string& why);
+
+    explicit Demo(std::string cliPath, std::string scratchDir);
+
+private:
+    std::string m_cliPath;
+    std::string m_scratchDir;
+    bool m_failed = false;
+};
+
+struct Scenario
+{
+    /** Scenarios run in ascending order. */
+    int order = 0;
+    std::string name;
+    std::function<void(Demo&)> run;
+};
+
+/** Registers a scenario at static-initialisation time; returns true so it can seed a static. */
+bool registerScenario(Scenario scenario);
+
+} // namespace kx::demo

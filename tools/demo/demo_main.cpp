@@ -1,0 +1,147 @@
+#include "demo.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace kx::demo {
+
+namespace {
+
+std::vector<Scenario>& scenarios()
+{
+    static std::vector<Scenario> list;
+    return list;
+}
+
+std::string shellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c: text)
+    {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+} // namespace
+
+bool registerScenario(Scenario scenario)
+{
+    scenarios().push_back(std::move(scenario));
+    return true;
+}
+
+Demo::Demo(std::string cliPath, std::string scratchDir):
+    m_cliPath(std::move(cliPath)), m_scratchDir(std::move(scratchDir))
+{
+}
+
+void Demo::section(const std::string& title)
+{
+    std::cout << "\n=== " << title << " ===" << std::endl;
+}
+
+void Demo::say(const std::string& text)
+{
+    std::cout << "# " << text << std::endl;
+}
+
+int Demo::runCli(const std::vector<std::string>& arguments)
+{
+    std::string shown = "$ kx_host_cli";
+    std::string command = shellQuote(m_cliPath);
+    for (const auto& argument: arguments)
+    {
+        const bool secret = !shown.empty() && shown.size() >= 10
+            && shown.compare(shown.size() - 10, 10, "--password") == 0;
+        shown += " " + (secret ? std::string("****") : argument);
+        command += " " + shellQuote(argument);
+    }
+    std::cout << shown << std::endl;
+    // The plug-ins' log lines go to a file so the JSON lines stay readable.
+    command += " 2>>" + shellQuote(m_scratchDir + "/plugin.log");
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+    {
+        fail("cannot start the host CLI");
+        return -1;
+    }
+    std::array<char, 4096> buffer{};
+    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
+        std::cout << "  " << buffer.data() << std::flush;
+    const int status = pclose(pipe);
+    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (exitCode != 0)
+        fail("the host CLI exited with " + std::to_string(exitCode));
+    return exitCode;
+}
+
+void Demo::showRequests(const std::vector<std::string>& targets)
+{
+    std::cout << "  camera received " << targets.size() << " request(s):" << std::endl;
+    for (const auto& target: targets)
+        std::cout << "    GET " << target << std::endl;
+}
+
+std::string Demo::writeFile(const std::string& name, const std::string& content)
+{
+    const std::string path = m_scratchDir + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+void Demo::fail(const std::string& why)
+{
+    std::cout << "!! " << why << std::endl;
+    m_failed = true;
+}
+
+} // namespace kx::demo
+
+int main(int argc, char** argv)
+{
+    using namespace kx::demo;
+    std::string only = argc > 1 ? argv[1] : "";
+    if (only == "--help" || only == "-h")
+    {
+        std::cout << "Usage: kx_demo [SCENARIO]\nRuns every scenario (or the one named):";
+        for (const auto& scenario: scenarios())
+            std::cout << " " << scenario.name;
+        std::cout << "\n";
+        return 0;
+    }
+
+    namespace fs = std::filesystem;
+    const fs::path scratch = fs::temp_directory_path() / ("kx_demo_" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    // The demo's ini files: none, so every plug-in runs with its defaults.
+    setenv("NX_INI_DIR", scratch.c_str(), 1);
+
+    Demo demo(KX_CLI_PATH, scratch.string());
+    auto list = scenarios();
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+    for (const auto& scenario: list)
+    {
+        if (!only.empty() && scenario.name != only)
+            continue;
+        scenario.run(demo);
+    }
+    std::cout << "\nPlug-in log lines: " << (scratch / "plugin.log").string() << std::endl;
+    if (demo.failed())
+    {
+        std::cout << "The demo found a problem (see the lines marked !!)." << std::endl;
+        return 1;
+    }
+    std::cout << "Demo finished." << std::endl;
+    return 0;
+}
