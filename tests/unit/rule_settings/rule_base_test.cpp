@@ -1,0 +1,566 @@
+// The shared rule base through the intrusion rule: reply reader, figure values, settings
+// model, host values round trip and the notification walk.
+
+#include <gtest/gtest.h>
+
+#include <nx/kit/json.h>
+
+#include <nx/vms_server_plugins/analytics/rule_settings/figure_codec.h>
+
+#include "rule_test_support.h"
+#include "support/camera_simulator.h"
+#include "support/log_capture.h"
+
+namespace nx::vms_server_plugins::analytics::test {
+namespace {
+
+using namespace rule_settings;
+using nx::kit::Json;
+
+const PolygonRegion& region(const OpenIntrusion& rule, int index)
+{
+    return static_cast<const PolygonFigures&>(rule.figures()).regions()[static_cast<size_t>(index)];
+}
+
+// --- Reply reader ---------------------------------------------------------------------------
+
+TEST(RuleReplyReader, ReadsRegionsPointsAndScheduleWithCrlf)
+{
+    OpenIntrusion rule;
+    const std::string reply =
+        "enableFlag=1\r\nalarmInterval=30 \r\nsensitivity=3\r\ntargetTypeEnable=true\r\n"
+        "targetType=1\r\nalarmOut=1\r\nalarmOut2=0\r\nalarmLED=1\r\nunknownKey=5\r\n"
+        "regionCount=2\r\nregionBegin=1\r\npointCount=3\r\npointBegin=1\r\n"
+        "pointX=10.5\r\npointY=20\r\nnext_pointURL=2\r\npointX=30\r\npointY=40\r\n"
+        "next_pointURL=3\r\npointX=50\r\npointY=60\r\npointEnd=3\r\n"
+        "next_regionURL=2\r\npointCount=1\r\npointBegin=1\r\npointX=1\r\npointY=2\r\n"
+        "pointEnd=1\r\nregionEnd=2\r\n"
+        "weekDayCount=2\r\nweekDayBegin=1\r\nweekDay=1\r\nstartTime=0\r\nendTime=3600\r\n"
+        "next_weekDayURL=2\r\nweekDay=2\r\nstartTime=60\r\nendTime=86400\r\nweekDayEnd=2\r\n";
+    ASSERT_EQ(rule.parseGetReqCommand(reply), 0);
+
+    const RuleValues& v = rule.values();
+    EXPECT_TRUE(v.enableFlag);
+    EXPECT_EQ(v.alarmInterval, 30);
+    EXPECT_EQ(v.sensitivity, 3);
+    EXPECT_TRUE(v.targetTypeEnable);
+    EXPECT_EQ(v.targetType, 1);
+    EXPECT_TRUE(v.alarmOut);
+    EXPECT_FALSE(v.alarmOut2);
+    EXPECT_TRUE(v.alarmLED);
+    EXPECT_EQ(rule.figures().count(), 2);
+    EXPECT_EQ(region(rule, 0).pointCount, 3);
+    EXPECT_FLOAT_EQ(region(rule, 0).points[0].x, 10.5F);
+    EXPECT_FLOAT_EQ(region(rule, 0).points[2].y, 60.0F);
+    EXPECT_EQ(region(rule, 1).pointCount, 1);
+    EXPECT_FLOAT_EQ(region(rule, 1).points[0].y, 2.0F);
+    ASSERT_EQ(v.weekDayCount, 2);
+    EXPECT_EQ(v.schedule[1].weekDay, 2);
+    EXPECT_EQ(v.schedule[1].startTime, 60);
+    EXPECT_EQ(v.schedule[1].endTime, 86400);
+}
+
+struct ReplyCase
+{
+    const char* name;
+    std::string reply;
+    int result;
+    const char* logLine; //< Expected line (empty: none of the reader's failure lines).
+    int regionCount;
+    int weekDayCount;
+};
+
+TEST(RuleReplyReader, StopsAtCursorsAndNeverLeavesTheArrays)
+{
+    const ReplyCase cases[] = {
+        {"empty", "", 0, "", 0, 0},
+        {"error reply", "Error,return=404", -1,
+            "[instrusion_setting_builder] InstrusionSettingsBuilder::parseGetReqCommand "
+            "urlResponse fail, urlResponse:Error,return=404", 0, 0},
+        {"region beyond count", "regionCount=1\nregionBegin=1\npointCount=0\n"
+            "next_regionURL=2\nsensitivity=4\n", 0,
+            "InstrusionSettingsBuilder::parseGetReqCommand fail regionId:1 count:1", 1, 0},
+        {"point beyond count", "regionCount=1\nregionBegin=1\npointCount=1\npointBegin=1\n"
+            "pointX=1\nnext_pointURL=2\npointX=5\n", 0,
+            "InstrusionSettingsBuilder::parseGetReqCommand fail regionId:0 pointId:1 count:1", 1, 0},
+        {"schedule beyond count", "weekDayCount=1\nweekDayBegin=1\nendTime=5\n"
+            "next_weekDayURL=2\nweekDay=3\n", 0,
+            "InstrusionSettingsBuilder::parseGetReqCommand fail scheduleId:1 count:1", 0, 1},
+        {"all end times 0", "weekDayCount=2\nweekDayBegin=1\nweekDay=1\nendTime=0\n"
+            "next_weekDayURL=2\nweekDay=2\nendTime=0\n", 0, "", 0, 0},
+        {"region cursor past the array", "regionCount=8\nregionBegin=99\npointCount=2\n", 0,
+            "fail regionId:98 count:8", 8, 0},
+        {"region cursor below 1", "regionCount=2\nregionBegin=0\n", 0,
+            "fail regionId:-1 count:2", 2, 0},
+        {"huge counts are clamped", "regionCount=1000\nweekDayCount=99\nweekDayBegin=1\n"
+            "endTime=5\n", 0, "", 8, 7},
+        {"negative counts", "regionCount=-4\nweekDayCount=-1\n", 0, "", 0, 0},
+        {"point cursor past the array", "regionCount=1\nregionBegin=1\npointCount=99\n"
+            "pointBegin=2147483647\npointX=1\n", 0, "pointId:2147483646 count:8", 1, 0},
+        {"schedule cursor past the array", "weekDayCount=7\nweekDayBegin=8\nendTime=5\n", 0,
+            "fail scheduleId:7 count:7", 0, 0},
+        {"unreadable numbers are skipped", "regionCount=abc\nsensitivity=\nweekDayCount=x\n",
+            0, "", 0, 0},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        OpenIntrusion rule;
+        LogCapture log;
+        EXPECT_EQ(rule.parseGetReqCommand(c.reply), c.result);
+        if (*c.logLine)
+        {
+            EXPECT_EQ(log.count(c.logLine), 1u);
+        }
+        else
+        {
+            EXPECT_EQ(log.count("fail"), 0u);
+        }
+        EXPECT_EQ(rule.figures().count(), c.regionCount);
+        EXPECT_EQ(rule.values().weekDayCount, c.weekDayCount);
+        EXPECT_EQ(rule.values().sensitivity, 1); //< Never reached past a stop.
+        // Whatever was read, the set request stays within the arrays.
+        EXPECT_FALSE(rule.buildSetReqUrl().empty());
+    }
+}
+
+TEST(RuleReplyReader, RefusesCoordinatesThatAreNoPercent)
+{
+    OpenIntrusion rule;
+    ASSERT_EQ(rule.parseGetReqCommand("regionCount=1\nregionBegin=1\npointCount=3\n"
+        "pointBegin=1\npointX=inf\npointY=nan\nnext_pointURL=2\npointX=1e40\npointY=-3\n"
+        "next_pointURL=3\npointX=100\npointY=0.5\n"), 0);
+    const auto& r = region(rule, 0);
+    EXPECT_EQ(r.points[0].x, 0.0F);
+    EXPECT_EQ(r.points[0].y, 0.0F);
+    EXPECT_EQ(r.points[1].x, 0.0F);
+    EXPECT_EQ(r.points[1].y, 0.0F);
+    EXPECT_EQ(r.points[2].x, 100.0F);
+    EXPECT_EQ(r.points[2].y, 0.5F);
+}
+
+TEST(RuleReplyReader, AbilityReplySetsLimits)
+{
+    OpenIntrusion rule;
+    EXPECT_EQ(rule.parseGetAbilityReqCommand("alarmOutCount=1\r\nmaxRegionNum=4\r\n"), 0);
+    EXPECT_EQ(rule.values().alarmOutCount, 1);
+    EXPECT_EQ(rule.values().maxRegionNum, 4);
+    LogCapture log;
+    EXPECT_EQ(rule.parseGetAbilityReqCommand("Error,return=500"), -1);
+    EXPECT_EQ(log.count("InstrusionSettingsBuilder::parseGetAbilityReqCommand urlResponse fail, "
+        "urlResponse:Error,return=500"), 1u);
+}
+
+// --- Figure values --------------------------------------------------------------------------
+
+TEST(RuleFigureValue, WritesFloatPointsWidened)
+{
+    PolygonRegion r;
+    r.pointCount = 3;
+    r.points[0] = {10.0F, 25.0F};
+    r.points[1] = {75.0F, 10.0F};
+    r.points[2] = {50.0F, 80.0F};
+    r.showOnCamera = true;
+    std::string out;
+    EXPECT_EQ(buildFigureSetting(2, out, r, "Intrusion", "#e040fb"), 0);
+    EXPECT_EQ(out,
+        "{\"figure\": {\"color\": \"#e040fb\", \"points\": [[0.10000000149011612, 0.25], "
+        "[0.75, 0.10000000149011612], [0.5, 0.80000001192092896]]}, \"label\": \"Intrusion#2#\", "
+        "\"showOnCamera\": true}");
+
+    r.color = "#00ff00";
+    buildFigureSetting(1, out, r, "Intrusion", "#e040fb");
+    EXPECT_NE(out.find("\"color\": \"#00ff00\""), std::string::npos);
+    r.color = "red"; //< No '#': the rule's colour.
+    buildFigureSetting(1, out, r, "Intrusion", "#e040fb");
+    EXPECT_NE(out.find("\"color\": \"#e040fb\""), std::string::npos);
+
+    const std::string empty = "{\"figure\": null, \"label\": \"\", \"showOnCamera\": false}";
+    buildFigureSetting(-1, out, r, "Intrusion", "#e040fb");
+    EXPECT_EQ(out, empty);
+    r.pointCount = 0;
+    buildFigureSetting(1, out, r, "Intrusion", "#e040fb");
+    EXPECT_EQ(out, empty);
+    r.pointCount = 1;
+    r.points[0].x = 1e30F; //< Never reaches the host.
+    buildFigureSetting(1, out, r, "Intrusion", "#e040fb");
+    EXPECT_EQ(out, empty);
+}
+
+struct FigureCase
+{
+    const char* name;
+    std::string text;
+    int result;
+    int pointCount; //< After the call (region starts with 2 points, shown, colour "#111111").
+    bool showOnCamera;
+    const char* color;
+    bool errorSet;
+};
+
+std::string points(int count, double value = 0.5)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i)
+    {
+        Json pair(Json::array{Json(value), Json(value)});
+        result += (i ? ", " : "") + pair.dump();
+    }
+    return "[" + result + "]";
+}
+
+TEST(RuleFigureValue, ReadsFigureValues)
+{
+    const FigureCase cases[] = {
+        {"three points", "{\"figure\": {\"color\": \"#abcdef\", \"points\": " + points(3)
+            + "}, \"showOnCamera\": false}", 3, 3, false, "#abcdef", false},
+        {"null figure keeps points", "{\"figure\": null, \"label\": \"\", \"showOnCamera\": true}",
+            0, 0, true, "#111111", false},
+        {"nine points refused", "{\"figure\": {\"points\": " + points(9)
+            + "}, \"showOnCamera\": false}", 0, 2, true, "#111111", false},
+        {"out of range refused", "{\"figure\": {\"points\": " + points(3, 1.5) + "}}",
+            0, 2, true, "#111111", false},
+        {"negative refused", "{\"figure\": {\"points\": " + points(3, -0.1) + "}}",
+            0, 2, true, "#111111", false},
+        {"huge refused", "{\"figure\": {\"points\": [[1e300, 0], [0, 0], [0, 0]]}}",
+            0, 2, true, "#111111", false},
+        {"colour name kept", "{\"figure\": {\"color\": \"red\", \"points\": " + points(4) + "}}",
+            4, 4, false, "red", false},
+        {"not an object", "[1, 2]", 0, 0, false, "#111111", false},
+        {"empty text", "", -1, 2, true, "#111111", true},
+        {"broken text", "{", -1, 2, true, "#111111", true},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        PolygonRegion r;
+        r.pointCount = 2;
+        r.points[0] = {7.0F, 8.0F};
+        r.showOnCamera = true;
+        r.color = "#111111";
+        std::string error = "previous";
+        EXPECT_EQ(parseFigureSetting(c.text, r, error), c.result);
+        EXPECT_EQ(r.pointCount, c.pointCount);
+        EXPECT_EQ(r.showOnCamera, c.showOnCamera);
+        EXPECT_EQ(r.color, c.color);
+        if (c.errorSet)
+        {
+            std::string readerError;
+            Json::parse(c.text, readerError);
+            EXPECT_EQ(error, readerError);
+        }
+        else
+        {
+            EXPECT_EQ(error, "previous");
+        }
+    }
+    PolygonRegion r;
+    std::string error;
+    ASSERT_EQ(parseFigureSetting("{\"figure\": {\"points\": [[0.1, 0.25]]}}", r, error), 1);
+    EXPECT_EQ(r.points[0].x, 0.1F * 100.0F);
+    EXPECT_EQ(r.points[0].y, 25.0F);
+}
+
+// --- Settings model -------------------------------------------------------------------------
+
+Json parseJoined(const std::string& texts)
+{
+    std::string text = texts;
+    text.erase(text.rfind(','), 1);
+    std::string error;
+    const Json value = Json::parse("[" + text + "]", error);
+    EXPECT_EQ(error, "") << text;
+    return value;
+}
+
+const Json* findByName(const Json& node, const std::string& name)
+{
+    if (node["name"].string_value() == name)
+        return &node;
+    for (const auto& child: node.is_array() ? node.array_items() : node["items"].array_items())
+    {
+        if (const Json* found = findByName(child, name))
+            return found;
+    }
+    if (const Json& t = node["template"]; t.is_object())
+        return findByName(t, name);
+    return nullptr;
+}
+
+TEST(RuleSettingsModel, TextsParseAsJson)
+{
+    struct Case { const char* ability; int channels; int count; };
+    for (const Case c: {Case{"", 2, 8}, Case{"alarmOutCount=1\nmaxRegionNum=4\n", 1, 4},
+        Case{"alarmOutCount=2\nmaxRegionNum=4\n", 2, 4}})
+    {
+        SCOPED_TRACE(c.ability);
+        OpenIntrusion rule;
+        rule.parseGetAbilityReqCommand(c.ability);
+
+        const Json report = parseJoined(rule.getReportEventTypeItem());
+        EXPECT_EQ(report[0], Json(Json::object{{"type", "CheckBox"}, {"caption", "Instrusion"},
+            {"name", "event.intrusion.enable"}, {"defaultValue", true}}));
+
+        const std::string entry = rule.getEventTypeId();
+        EXPECT_EQ(entry, "                { \"eventTypeId\": \"intelligent.intrusion\" },\n");
+
+        const std::string sectionText = rule.getSettingSection();
+        EXPECT_EQ(sectionText.substr(sectionText.size() - 2), ",\n");
+        const Json section = parseJoined(sectionText)[0];
+        EXPECT_EQ(section["type"].string_value(), "Section");
+        EXPECT_EQ(section["name"].string_value(), "intelligent.Intrusion");
+        const Json& group = section["items"][0];
+        EXPECT_EQ(group["caption"].string_value(), "Instrusion");
+        const Json& repeater = group["items"][0];
+        EXPECT_EQ(repeater["count"], Json(c.count));
+        EXPECT_EQ(repeater["template"]["filledCheckItems"][0].string_value(),
+            "Intrusion.polygon#.figure");
+        EXPECT_EQ(group["items"][1]["caption"].string_value(), "Config");
+        EXPECT_EQ(group["items"][2]["caption"].string_value(), "Action");
+        const Json* outputs = findByName(section, "Intrusion.outputChannel");
+        ASSERT_TRUE(outputs);
+        EXPECT_EQ((*outputs)["range"].array_items().size(), static_cast<size_t>(c.channels));
+        EXPECT_EQ((*outputs)["itemCaptions"]["Intrusion.outputChannel1"].string_value(), "1");
+        const Json* limit = findByName(section, "Intrusion.limitType");
+        ASSERT_TRUE(limit);
+        EXPECT_EQ((*limit)["defaultValue"].string_value(), "Intrusion.limitType.close");
+        EXPECT_EQ((*limit)["itemCaptions"]["Intrusion.limitType.personcar"].string_value(),
+            "Person Or Car");
+        const Json* sensitivity = findByName(section, "Intrusion.sensitivity");
+        ASSERT_TRUE(sensitivity);
+        EXPECT_EQ((*sensitivity)["maxValue"], Json(5));
+        for (const char* name: {"Intrusion.enable", "Intrusion.alarmInterval",
+            "Intrusion.audibleAlarm", "Intrusion.flashlightAlarm", "Intrusion.alarmRecord",
+            "Intrusion.SMTP", "Intrusion.FTPLoad", "Intrusion.polygon#.figure"})
+        {
+            EXPECT_TRUE(findByName(section, name)) << name;
+        }
+    }
+}
+
+// --- Host values ----------------------------------------------------------------------------
+
+TEST(RuleHostValues, ReportsWhatTheCameraSaid)
+{
+    OpenIntrusion rule;
+    rule.parseGetReqCommand("enableFlag=1\nsensitivity=3\ntargetTypeEnable=1\ntargetType=1\n"
+        "alarmOut2=1\n");
+    SettingsMap values;
+    EXPECT_EQ(rule.getCurrentSetting(values), 0);
+    EXPECT_EQ(values["Intrusion.enable"], "true");
+    EXPECT_EQ(values["Intrusion.sensitivity"], "3");
+    EXPECT_EQ(values["Intrusion.limitType"], "Intrusion.limitType.person");
+    EXPECT_EQ(values["Intrusion.outputChannel"], "[\"Intrusion.outputChannel2\"]");
+    EXPECT_EQ(values["event.intrusion.enable"], "true");
+    EXPECT_EQ(values["Intrusion.polygon8.figure"],
+        "{\"figure\": null, \"label\": \"\", \"showOnCamera\": false}");
+}
+
+TEST(RuleHostValues, LimitTypeAndOutputChannelTables)
+{
+    struct Case { const char* limit; bool enable; int type; const char* back; };
+    const Case cases[] = {
+        {"Intrusion.limitType.close", false, 2, "Intrusion.limitType.close"},
+        {"Intrusion.limitType.personcar", true, 0, "Intrusion.limitType.personcar"},
+        {"Intrusion.limitType.person", true, 1, "Intrusion.limitType.person"},
+        {"Intrusion.limitType.car", true, 2, "Intrusion.limitType.car"},
+        {"bogus", true, 2, "Intrusion.limitType.car"},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.limit);
+        OpenIntrusion rule;
+        rule.parseGetReqCommand("targetTypeEnable=1\ntargetType=2\n");
+        SettingsMap values{{"Intrusion.limitType", c.limit},
+            {"Intrusion.outputChannel", "[\"Intrusion.outputChannel2\"]"}};
+        std::string error;
+        rule.applyCurrentSetting(values, error); //< No camera: the write fails.
+        EXPECT_EQ(rule.values().targetTypeEnable, c.enable);
+        EXPECT_EQ(rule.values().targetType, c.type);
+        EXPECT_EQ(rule.getLimitTypeSetting(), c.back);
+        EXPECT_FALSE(rule.values().alarmOut);
+        EXPECT_TRUE(rule.values().alarmOut2);
+    }
+}
+
+TEST(RuleHostValues, ApplyThenReportRoundTrip)
+{
+    OpenIntrusion rule;
+    DeviceConnectionInfo nowhere;
+    nowhere.host = "127.0.0.1";
+    nowhere.port = CameraSimulator::refusedPort();
+    rule.setDeviceInfo(nowhere);
+    const std::string figure1 = "{\"figure\": {\"color\": \"#00ff00\", \"points\": "
+        "[[0.25, 0.5], [0.75, 0.5], [0.5, 0.75]]}, \"label\": \"Intrusion#1#\", "
+        "\"showOnCamera\": true}";
+    SettingsMap values{
+        {"event.intrusion.enable", "false"},
+        {"Intrusion.enable", "true"},
+        {"Intrusion.alarmInterval", "30"},
+        {"Intrusion.sensitivity", "4"},
+        {"Intrusion.limitType", "Intrusion.limitType.person"},
+        {"Intrusion.outputChannel", "[\"Intrusion.outputChannel1\",\"Intrusion.outputChannel2\"]"},
+        {"Intrusion.audibleAlarm", "true"},
+        {"Intrusion.flashlightAlarm", "1"},
+        {"Intrusion.alarmRecord", "True"},
+        {"Intrusion.SMTP", "false"},
+        {"Intrusion.FTPLoad", "true"},
+        {"Intrusion.polygon1.figure", "{\"figure\": {\"points\": " + points(9) + "}}"},
+        {"Intrusion.polygon2.figure", figure1},
+    };
+    for (int n = 3; n <= 8; ++n)
+        values["Intrusion.polygon" + std::to_string(n) + ".figure"] = "{\"figure\": null}";
+    std::string error;
+    LogCapture log;
+    rule.applyCurrentSetting(values, error);
+    EXPECT_EQ(log.count("[instrusion_setting_builder] applyCurrentSetting Key: "), values.size());
+    EXPECT_EQ(log.count("applyCurrentSetting Key: Intrusion.sensitivity, Value: 4"), 1u);
+    EXPECT_FALSE(rule.isReportEnabled());
+    EXPECT_EQ(rule.figures().count(), 1);
+    EXPECT_EQ(rule.values().weekDayCount, 7); //< Enabled with a figure: the whole week.
+
+    SettingsMap back;
+    rule.getCurrentSetting(back);
+    EXPECT_EQ(back["event.intrusion.enable"], "false");
+    EXPECT_EQ(back["Intrusion.enable"], "true");
+    EXPECT_EQ(back["Intrusion.alarmInterval"], "30");
+    EXPECT_EQ(back["Intrusion.sensitivity"], "4");
+    EXPECT_EQ(back["Intrusion.limitType"], "Intrusion.limitType.person");
+    EXPECT_EQ(back["Intrusion.outputChannel"],
+        "[\"Intrusion.outputChannel1\",\"Intrusion.outputChannel2\"]");
+    EXPECT_EQ(back["Intrusion.audibleAlarm"], "true");
+    EXPECT_EQ(back["Intrusion.flashlightAlarm"], "true");
+    EXPECT_EQ(back["Intrusion.alarmRecord"], "false");
+    EXPECT_EQ(back["Intrusion.FTPLoad"], "true");
+    EXPECT_EQ(back["Intrusion.polygon1.figure"], figure1); //< The nine-point one was skipped.
+    EXPECT_EQ(back["Intrusion.polygon2.figure"],
+        "{\"figure\": null, \"label\": \"\", \"showOnCamera\": false}");
+}
+
+TEST(RuleHostValues, MissingFigureStopsBeforeAnyRequest)
+{
+    OpenIntrusion rule;
+    SettingsMap values;
+    for (int n = 1; n <= 4; ++n)
+        values["Intrusion.polygon" + std::to_string(n) + ".figure"] = "{\"figure\": null}";
+    std::string error = "before";
+    EXPECT_EQ(rule.applyCurrentSetting(values, error), -1);
+    std::string readerError;
+    Json::parse("", readerError);
+    EXPECT_EQ(error, readerError);
+    EXPECT_EQ(values.count("Intrusion.polygon5.figure"), 1u);
+    EXPECT_EQ(values["Intrusion.polygon5.figure"], "");
+    EXPECT_EQ(values.count("Intrusion.polygon6.figure"), 0u);
+    EXPECT_EQ(values["Intrusion.enable"], ""); //< Looked up, so added.
+}
+
+TEST(RuleHostValues, UnreadableNumbersLeaveTheField)
+{
+    OpenIntrusion rule;
+    SettingsMap values{{"Intrusion.alarmInterval", "99999999999999"},
+        {"Intrusion.sensitivity", "high"}};
+    std::string error;
+    rule.applyCurrentSetting(values, error);
+    EXPECT_EQ(rule.values().alarmInterval, 1);
+    EXPECT_EQ(rule.values().sensitivity, 1);
+}
+
+// --- Notifications --------------------------------------------------------------------------
+
+TEST(RuleNotification, Table)
+{
+    const std::string topic = "tns1:RuleEngine/FieldDetector/ObjectsInside";
+    const std::string data = item("ObjectId", "5") + item("IsInside", "%") + item("ClassTypes", "Human");
+    auto withState = [&](const std::string& state)
+    {
+        std::string d = data;
+        d.replace(d.find('%'), 1, state);
+        return d;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string xml;
+        bool event;
+        bool active;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"started", notificationXml(topic, "Changed", "videosource_cam1", withState("true")),
+            true, true, "parse ClassType:Human"},
+        {"one is true", notificationXml(topic, "Changed", "", withState("1")), true, true,
+            "parse objectId:5"},
+        {"True is false", notificationXml(topic, "Changed", "", withState("True")), true, false,
+            ""},
+        {"zero", notificationXml(topic, "Changed", "", withState("0")), true, false, ""},
+        {"prefix and case of topic", notificationXml("tt:ruleengine/fielddetector/objectsinside",
+            "changed", "", withState("1")), true, true, ""},
+        {"another topic", notificationXml("tns1:RuleEngine/LineDetector/Crossed", "Changed", "",
+            withState("1")), false, false, "parse Topic fail"},
+        {"initialized", notificationXml(topic, "Initialized", "", withState("1")), false, false,
+            ""},
+        {"no property operation", notificationXml(topic, "", "", withState("1")), false, false,
+            ""},
+        {"another channel", notificationXml(topic, "Changed", "videosource_cam2",
+            withState("1")), false, false,
+            "parseNotifyMessagePacket nChannelId:2 module.channelID:1"},
+        {"unmatched source token", notificationXml(topic, "Changed", "camera-one",
+            withState("1")), false, false, "nChannelId:0 module.channelID:1"},
+        {"config token", notificationXml(topic, "Changed", "videosource_config_cam1",
+            withState("1")), true, true,
+            "parseNotifyMessagePacket p_value:videosource_config_cam1 nChannelId:1 "
+            "module.channelID:1"},
+        {"no state item", notificationXml(topic, "Changed", "",
+            item("ObjectId", "5") + item("ClassTypes", "Human")), false, false, ""},
+        {"last state decides", notificationXml(topic, "Changed", "",
+            item("IsInside", "1") + "<tt:ElementItem Name=\"x\"/>" + item("tt:ISINSIDE", "0")),
+            true, false, ""},
+        {"no topic", "<tt:NotificationMessage/>", false, false, "parseNotifyMessagePacket fail:Topic"},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        OpenIntrusion rule;
+        DeviceConnectionInfo info;
+        info.channel = 1;
+        rule.setDeviceInfo(info);
+        Notification notification(c.xml);
+        MetadataPacketList packets;
+        LogCapture log;
+        const auto event = rule.parseNotifyMessagePacket(notification.element(), packets);
+        ASSERT_EQ(static_cast<bool>(event), c.event);
+        if (event)
+        {
+            EXPECT_EQ(event->typeId(), "intelligent.intrusion");
+            EXPECT_EQ(event->caption(), c.active ? "Intrusion:STARTED" : "Intrusion:FINISHED");
+            EXPECT_EQ(event->isActive(), c.active);
+            EXPECT_EQ(event->attributeCount(), 0);
+        }
+        if (*c.logLine)
+        {
+            EXPECT_EQ(log.count(c.logLine), 1u);
+        }
+        for (const auto& line: log.lines())
+            EXPECT_EQ(line.rfind("[instrusion_setting_builder] ", 0), 0u) << line;
+        EXPECT_TRUE(packets.empty());
+    }
+
+    // A null element, and the gates.
+    OpenIntrusion rule;
+    MetadataPacketList packets;
+    {
+        LogCapture log;
+        EXPECT_FALSE(rule.parseNotifyMessagePacket(nullptr, packets));
+        EXPECT_EQ(log.count("parseNotifyMessagePacket fail:Topic"), 1u);
+    }
+    SettingsMap off{{"event.intrusion.enable", "false"}};
+    std::string error;
+    rule.applyCurrentSetting(off, error);
+    Notification notification(notificationXml(topic, "Changed", "", withState("1")));
+    LogCapture log;
+    EXPECT_FALSE(rule.parseNotifyMessagePacket(notification.element(), packets));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+} // namespace
+} // namespace nx::vms_server_plugins::analytics::test

@@ -1,0 +1,60 @@
+#pragma once
+
+// Shared helpers of the rule framework tests.
+
+#include <memory>
+#include <string>
+
+#include <tinyxml2.h>
+
+#include <nx/vms_server_plugins/analytics/intelligent_analysis/instrusion_setting_builder.h>
+
+namespace nx::vms_server_plugins::analytics::test {
+
+/** The intrusion rule with its steps opened up for tests. */
+class OpenIntrusion: public intelligent_analysis::InstrusionSettingsBuilder
+{
+public:
+    using RuleSettingsBuilder::buildSetReqUrl;
+    using RuleSettingsBuilder::getLimitTypeSetting;
+    using RuleSettingsBuilder::getOutputChannelSetting;
+    using RuleSettingsBuilder::parseGetAbilityReqCommand;
+    using RuleSettingsBuilder::parseGetReqCommand;
+    using RuleSettingsBuilder::parseSetReqCommand;
+};
+
+/** A parsed notification document; element() is its NotificationMessage. */
+struct Notification
+{
+    explicit Notification(const std::string& xml)
+    {
+        document.Parse(xml.c_str(), xml.size());
+    }
+    const tinyxml2::XMLElement* element() const { return document.FirstChildElement(); }
+
+    tinyxml2::XMLDocument document;
+};
+
+inline std::string notificationXml(const std::string& topic, const std::string& operation,
+    const std::string& source, const std::string& dataItems)
+{
+    return "<tt:NotificationMessage>"
+        "<wsnt:Topic Dialect=\"http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet\">"
+        + topic + "</wsnt:Topic>"
+        "<wsnt:Message><tt:Message UtcTime=\"2024-01-01T00:00:00Z\""
+        + (operation.empty() ? std::string() : " PropertyOperation=\"" + operation + "\"") + ">"
+        + (source.empty() ? std::string()
+            : "<tt:Source><tt:SimpleItem Name=\"VideoSource\" Value=\"" + source
+                + "\"/></tt:Source>")
+        + "<tt:Key><tt:SimpleItem Name=\"ObjectId\" Value=\"77\"/></tt:Key>"
+        "<tt:Data>" + dataItems + "</tt:Data>"
+        "</tt:Message></wsnt:Message>"
+        "</tt:NotificationMessage>";
+}
+
+inline std::string item(const std::string& name, const std::string& value)
+{
+    return "<tt:SimpleItem Name=\"" + name + "\" Value=\"" + value + "\"/>";
+}
+
+} // namespace nx::vms_server_plugins::analytics::test
