@@ -1,28 +1,125 @@
 #include "engine.h"
 
+#include <nx/kit/debug.h>
+#include <nx/kit/utils.h>
+
+#include <nx/vms_server_plugins/analytics/rule_plugin/rule_engine_support.h>
+
+#include "device_agent.h"
 #include "ini.h"
+#include "intelligent_setting_collection.h"
+#include "plugin.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace nx::sdk;
 
+namespace {
+
+const std::vector<rule_plugin::EventTypeEntry>& eventTypes()
+{
+    static const std::vector<rule_plugin::EventTypeEntry> entries{
+        {"intelligent.intrusion", "Instrusion"},
+        {"intelligent.lineCrossing", "Single Line Crossing"},
+        {"intelligent.doubleLineCrossing", "Double Line Crossing"},
+        {"intelligent.multiLoitering", "Multi-Loitering"},
+        {"intelligent.retrograde", "Retrograde"},
+        {"intelligent.peopleCount", "People Counting"},
+        {"intelligent.enterArea", "Enter Area"},
+        {"intelligent.leaveArea", "Leave Area"},
+        {"intelligent.smartMotion", "Smart Motion"},
+        {"intelligent.noParking", "Illegal Parking"},
+        {"intelligent.fall", "Fall Detection"},
+        {"intelligent.fight", "Fight Detection"},
+        {"intelligent.running", "Running Detection"},
+        {"intelligent.quelen", "Area People Limit"},
+        {"intelligent.perimeter", "Perimeter Detect"},
+    };
+    return entries;
+}
+
+} // namespace
+
 Engine::Engine(Plugin* plugin): nx::sdk::analytics::Engine(ini().enableOutput), m_plugin(plugin)
 {
+    logServerSdkVersion();
+    logPluginHomeDir();
 }
 
-bool Engine::probeDevice(const IDeviceInfo* /*deviceInfo*/)
+Engine::~Engine() = default;
+
+void Engine::logServerSdkVersion()
 {
-    return false;
+    IUtilityProvider* utilityProvider = m_plugin ? m_plugin->utilityProvider() : nullptr;
+    if (!NX_KIT_ASSERT(utilityProvider))
+        return;
+    NX_PRINT << "SDK version built into the Server: "
+        << nx::kit::utils::toString(utilityProvider->serverSdkVersion());
 }
 
-Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(const IDeviceInfo* /*deviceInfo*/)
+void Engine::logPluginHomeDir()
 {
-    return error(ErrorCode::notImplemented, "No device agent yet");
+    IUtilityProvider* utilityProvider = m_plugin ? m_plugin->utilityProvider() : nullptr;
+    if (!NX_KIT_ASSERT(utilityProvider))
+        return;
+    m_pluginHomeDir = utilityProvider->homeDir();
+    if (m_pluginHomeDir.empty())
+        NX_PRINT << "Plugin home dir: absent";
+    else
+        NX_PRINT << "Plugin home dir: " << nx::kit::utils::toString(m_pluginHomeDir);
+}
+
+bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
+{
+    try
+    {
+        std::string reply;
+        return rule_plugin::probeRuleCamera(deviceInfo,
+            {nx::kit::debug::fileBaseName(__FILE__), " Not Support Intell", /*timeoutSeconds*/ 2},
+            "/cgi-bin/param.cgi?action=get&type=deviceInfo", /*appendChannel*/ false, reply);
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT << "probeDevice failed: " << e.what();
+        return false;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(const IDeviceInfo* deviceInfo)
+{
+    try
+    {
+        return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(this, deviceInfo));
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT << "doObtainDeviceAgent failed: " << e.what();
+        return error(ErrorCode::internalError, e.what());
+    }
+    catch (...)
+    {
+        return error(ErrorCode::internalError, "doObtainDeviceAgent failed");
+    }
+}
+
+std::string Engine::buildDeviceAgentSettingsModel(const rule_settings::SettingCollection& collection) const
+{
+    return rule_plugin::buildRuleSettingsModel(collection, "Report Event Type");
 }
 
 std::string Engine::manifestString() const
 {
-    return "{\n    \"capabilities\": \"\"\n}\n";
+    // A collection of its own, never given a camera: every rule shows.
+    const IntelligentSettingCollection collection;
+    const std::string manifest = rule_plugin::buildRuleEngineManifest(
+        rule_plugin::joinEventTypes(eventTypes(), /*lineBreakBetweenLaterEntries*/ false),
+        ini().deviceDependent, buildDeviceAgentSettingsModel(collection));
+    NX_PRINT << "=======>Engine::manifestString result :" << manifest;
+    return manifest;
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -1,0 +1,264 @@
+#include "rule_device_agent.h"
+
+#include <string_view>
+
+#include <tinyxml2.h>
+
+#include <nx/kit/debug.h>
+#include <nx/kit/json.h>
+
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/utils.h>
+
+#include "rule_engine_support.h"
+
+namespace nx::vms_server_plugins::analytics::rule_plugin {
+
+using namespace nx::sdk;
+using namespace nx::sdk::analytics;
+
+namespace {
+
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+} // namespace
+
+RuleDeviceAgent::RuleDeviceAgent(const IDeviceInfo* deviceInfo, bool enableOutput,
+    std::unique_ptr<rule_settings::SettingCollection> collection, const RuleAgentTexts& texts):
+    ConsumingDeviceAgent(deviceInfo, enableOutput),
+    m_texts(texts),
+    m_settingCollection(std::move(collection))
+{
+    // A URL that does not parse leaves the connection empty: the rules' requests then fail at
+    // once instead of going to a stray host.
+    DeviceConnectionInfo connection;
+    fillConnectionInfo(deviceInfo, connection);
+
+    if (m_texts.logConnection && deviceInfo)
+    {
+        NX_PRINT_PREFIX(m_texts.logPrefix) << "====>Engine::doObtainDeviceAgent:"
+            << urlForLog(deviceInfo->url() ? deviceInfo->url() : "") << " Vendor:"
+            << (deviceInfo->vendor() ? deviceInfo->vendor() : "") << " login:" << connection.login;
+        NX_PRINT_PREFIX(m_texts.logPrefix) << "Host:" << connection.host << " Port:" << connection.port
+            << " isHttps:" << (connection.isHttps ? 1 : 0) << " ChannelID:" << connection.channel;
+    }
+
+    m_settingCollection->setDeviceInfo(connection);
+    std::string errorText;
+    m_settingCollection->postGetAbilityReqCommand(errorText);
+    m_settingCollection->postGetReqCommand(errorText);
+    m_isFirstSettingsCall = true;
+}
+
+RuleDeviceAgent::~RuleDeviceAgent() = default;
+
+std::string RuleDeviceAgent::manifestString() const
+{
+    const std::string manifest = buildRuleDeviceAgentManifest(*m_settingCollection);
+    if (m_texts.logManifest)
+        NX_PRINT_PREFIX(m_texts.logPrefix) << "=======>DeviceAgent::manifestString result :" << manifest;
+    return manifest;
+}
+
+Ptr<SettingsResponse> RuleDeviceAgent::makeResponseOrNull(const SettingsMap& values, std::string& errorText) const
+{
+    // The model goes to the host as our JSON writer writes it; a model the reader refuses
+    // would be undefined there.
+    std::string jsonError;
+    const auto model = nx::kit::Json::parse(buildSettingsModel(*m_settingCollection), jsonError);
+    if (!jsonError.empty())
+    {
+        NX_PRINT_PREFIX(m_texts.logPrefix) << "Settings model is not JSON: " << jsonError;
+        errorText = "Settings model is not JSON: " + jsonError;
+        return nullptr;
+    }
+    auto response = makeRefCounted<SettingsResponse>();
+    auto map = makeRefCounted<StringMap>();
+    for (const auto& [key, value]: values)
+        map->addItem(key, value);
+    response->setValues(map);
+    response->setModel(model.dump());
+    return response;
+}
+
+SettingsResult RuleDeviceAgent::makeSettingsResponse(const SettingsMap& values) const
+{
+    std::string errorText;
+    auto response = makeResponseOrNull(values, errorText);
+    if (!response)
+        return error(ErrorCode::internalError, errorText);
+    return response;
+}
+
+SettingsResult RuleDeviceAgent::applyReceivedSettings()
+{
+    try
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SettingsMap values = currentSettings();
+        if (m_isFirstSettingsCall)
+        {
+            // The first call shows the camera's values; nothing is written to the camera.
+            m_isFirstSettingsCall = false;
+            m_settingCollection->getCurrentSetting(values);
+        }
+        else
+        {
+            std::string errorText;
+            m_settingCollection->applyCurrentSetting(values, errorText);
+        }
+        return makeSettingsResponse(values);
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT_PREFIX(m_texts.logPrefix) << "applyReceivedSettings failed: " << e.what();
+        return error(ErrorCode::internalError, e.what());
+    }
+    catch (...)
+    {
+        return error(ErrorCode::internalError, "applyReceivedSettings failed");
+    }
+}
+
+void RuleDeviceAgent::reportCurrentSettings(SettingsResult* outResult)
+{
+    if (!outResult)
+        return;
+    try
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::string errorText;
+        // One rule that cannot be re-read is enough to give no answer at all.
+        if (m_settingCollection->postGetReqCommand(errorText) != 0 || !errorText.empty())
+            return;
+        SettingsMap values = currentSettings();
+        m_settingCollection->getCurrentSetting(values);
+        *outResult = makeSettingsResponse(values);
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT_PREFIX(m_texts.logPrefix) << "reportCurrentSettings failed: " << e.what();
+    }
+    catch (...)
+    {
+    }
+}
+
+RuleDeviceAgent::ActiveSettingResult RuleDeviceAgent::handleActiveSettingChange(
+    const ActiveSettingChangedAction* action)
+{
+    if (!action)
+        return error(ErrorCode::invalidParams, "No active setting");
+    try
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SettingsMap values = toStdMap(action->settingsValues());
+        m_settingCollection->onActiveSettingChanged(values, action->activeSettingName());
+
+        std::string errorText;
+        auto settings = makeResponseOrNull(values, errorText);
+        // The builders go back to their state only after the answer shows the changed one.
+        m_settingCollection->restoreActiveSettingState();
+        if (!settings)
+            return error(ErrorCode::internalError, errorText);
+        auto response = makeRefCounted<ActiveSettingChangedResponse>();
+        response->setSettingsResponse(settings);
+        return response;
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT_PREFIX(m_texts.logPrefix) << "handleActiveSettingChange failed: " << e.what();
+        return error(ErrorCode::internalError, e.what());
+    }
+    catch (...)
+    {
+        return error(ErrorCode::internalError, "handleActiveSettingChange failed");
+    }
+}
+
+void RuleDeviceAgent::acceptNeededMetadataTypes(const MetadataTypes& /*types*/)
+{
+}
+
+bool RuleDeviceAgent::pushCustomMetadataPacket(const CustomMetadataPacket* packet)
+{
+    if (!packet)
+    {
+        NX_PRINT_PREFIX(m_texts.logPrefix)
+            << "ERROR: Intelligent Received Metadata packet, contrary to streamTypeFilter in Manifest.";
+        return false;
+    }
+    try
+    {
+        const char* data = packet->data();
+        const int size = packet->dataSize();
+        if (!data || size <= 0)
+            return true;
+        // The packet need not end with a zero: the text is its bytes, read within its size.
+        const std::string_view text(data, static_cast<size_t>(size));
+        if (!contains(text, kXmlNotificationMessage))
+            return true;
+        if (m_texts.dropObjectAndPlateTopics
+            && (contains(text, kTopicObjectDetection) || contains(text, kTopicLicensePlate)))
+        {
+            return true;
+        }
+
+        NX_PRINT_PREFIX(m_texts.logPrefix) << text;
+
+        MetadataPacketList bestShots;
+        if (auto eventPacket = parseMetadataPacket(data, size, packet->timestampUs(), bestShots))
+            deliverMetadataPacket(eventPacket);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT_PREFIX(m_texts.logPrefix) << "pushCustomMetadataPacket failed: " << e.what();
+        return true;
+    }
+    catch (...)
+    {
+        return true;
+    }
+}
+
+Ptr<EventMetadataPacket> RuleDeviceAgent::parseMetadataPacket(
+    const char* text, int length, int64_t timestampUs, MetadataPacketList& bestShots)
+{
+    if (!text || length < 0)
+        return nullptr;
+
+    auto packet = makeRefCounted<EventMetadataPacket>();
+    packet->setTimestampUs(timestampUs);
+    packet->setDurationUs(0);
+
+    tinyxml2::XMLDocument document(/*processEntities*/ true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(text, static_cast<size_t>(length)) != tinyxml2::XML_SUCCESS)
+    {
+        NX_PRINT_PREFIX(m_texts.logPrefix) << m_texts.parseErrorNumber << "zq parse xml doc error!";
+        return nullptr;
+    }
+
+    const tinyxml2::XMLElement* stream = firstChildElement(&document, kXmlMetadataStream);
+    if (!stream)
+    {
+        NX_PRINT_PREFIX(m_texts.logPrefix) << m_texts.noMetadataStreamNumber << "parse xml, no find Parameters!";
+        return nullptr;
+    }
+    const tinyxml2::XMLElement* event = findChildElement(stream, kXmlEvent);
+    if (!event)
+        return nullptr;
+    const tinyxml2::XMLElement* notification = findChildElement(event, kXmlNotificationMessage);
+
+    auto eventMetadata = m_settingCollection->parseNotifyMessagePacket(notification, bestShots);
+    if (!eventMetadata)
+        return nullptr;
+    packet->addItem(eventMetadata);
+    return packet;
+}
+
+} // namespace nx::vms_server_plugins::analytics::rule_plugin
