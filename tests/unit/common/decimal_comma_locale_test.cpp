@@ -7,12 +7,28 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+    #include <sanitizer/lsan_interface.h>
+#endif
+
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
 
 namespace nx::vms_server_plugins::analytics {
 namespace {
+
+/**
+ * Installs the named C++ global locale (null: the classic one). glibc keeps a block of a named
+ * locale for the process's life, which the leak checker would report.
+ */
+void setGlobalLocale(const char* name)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler leakCheckOff;
+#endif
+    std::locale::global(name ? std::locale(name) : std::locale::classic());
+}
 
 /** Sets a decimal-comma locale for the process (C and C++) and restores "C" afterwards. */
 class CommonDecimalCommaLocale: public ::testing::Test
@@ -26,7 +42,7 @@ protected:
                 continue;
             try
             {
-                std::locale::global(std::locale(name));
+                setGlobalLocale(name);
             }
             catch (const std::runtime_error&)
             {
@@ -55,7 +71,7 @@ private:
     static void restore()
     {
         std::setlocale(LC_ALL, "C");
-        std::locale::global(std::locale::classic());
+        setGlobalLocale(nullptr);
     }
 
     bool m_active = false;
