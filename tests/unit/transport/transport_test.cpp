@@ -1,0 +1,488 @@
+#include <atomic>
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
+
+#include "support/camera_simulator.h"
+#include "support/log_capture.h"
+
+namespace nx::vms_server_plugins::analytics {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CameraOptions;
+using test::CameraSimulator;
+using test::Fault;
+using test::LogCapture;
+using test::Reply;
+using test::Rule;
+
+constexpr char kPath[] = "/cgi-bin/param.cgi?action=get&type=perimeterParam&cameraID=1";
+constexpr char kLogin[] = "admin";
+constexpr char kPassword[] = "admin123";
+constexpr char kUntouched[] = "untouched";
+
+class Transport: public ::testing::Test
+{
+protected:
+    void SetUp() override { resetDigestAuthState(); }
+
+    static int get(const CameraSimulator& camera, std::string& reply, int timeout = 0,
+        const std::string& path = kPath, const std::string& password = kPassword,
+        const std::string& login = kLogin)
+    {
+        return camera.isHttps()
+            ? https_post(camera.host(), camera.port(), login, password, path, reply, timeout)
+            : http_post(camera.host(), camera.port(), login, password, path, reply, timeout);
+    }
+
+    LogCapture log;
+};
+
+CameraOptions noAuth(bool https = false)
+{
+    CameraOptions options;
+    options.https = https;
+    options.digest.enabled = false;
+    return options;
+}
+
+TEST_F(Transport, NoAuthenticationNeeded)
+{
+    CameraSimulator camera(noAuth());
+    camera.setParams("perimeterParam", "enable=1\n");
+    for (int call = 0; call < 2; ++call)
+    {
+        std::string reply;
+        ASSERT_EQ(get(camera, reply), 0);
+        EXPECT_EQ(reply, "enable=1\n");
+        EXPECT_FALSE(digestAuthStateSnapshot().valid);
+    }
+    // Each call asks without authentication again.
+    ASSERT_EQ(camera.requests().size(), 2u);
+    for (const auto& request: camera.requests())
+    {
+        EXPECT_EQ(request.target, kPath);
+        EXPECT_EQ(request.authorization, "");
+    }
+}
+
+TEST_F(Transport, DigestThenReuseWithNextNonceCount)
+{
+    CameraOptions options;
+    options.digest.realm = "R";
+    options.digest.nonce = "N1";
+    options.digest.opaque = "O";
+    CameraSimulator camera(options);
+    camera.setParams("perimeterParam", "enable=1\n");
+
+    std::string reply;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(get(camera, reply), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reply, "enable=1\n");
+    EXPECT_EQ(out, "WWW-Authenticate: Digest realm=\"R\", qop=\"auth\", nonce=\"N1\", opaque=\"O\", "
+        "algorithm=MD5\n");
+
+    std::string second;
+    ASSERT_EQ(get(camera, second), 0);
+    EXPECT_EQ(second, "enable=1\n");
+
+    const auto requests = camera.requests();
+    ASSERT_EQ(requests.size(), 3u); //< Challenge + answer, then one exchange.
+    EXPECT_EQ(requests[0].authorization, "");
+    EXPECT_EQ(requests[0].status, 401);
+    const std::regex layout("Digest username=\"admin\", realm=\"R\", nonce=\"N1\", "
+        "uri=\"/cgi-bin/param\\.cgi\\?action=get&type=perimeterParam&cameraID=1\", "
+        "response=\"[0-9a-f]{32}\", opaque=\"O\", algorithm=\"MD5\", qop=auth, nc=(0000000[12]),  "
+        "cnonce=\"[0-9A-F]{16}\"");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(requests[1].authorization, match, layout)) << requests[1].authorization;
+    EXPECT_EQ(match[1], "00000001");
+    ASSERT_TRUE(std::regex_match(requests[2].authorization, match, layout)) << requests[2].authorization;
+    EXPECT_EQ(match[1], "00000002");
+    for (const auto& request: requests)
+        EXPECT_EQ(request.target, kPath);
+    EXPECT_TRUE(requests[1].authenticated && requests[2].authenticated);
+
+    const DigestAuthState state = digestAuthStateSnapshot();
+    EXPECT_TRUE(state.valid);
+    EXPECT_EQ(state.nonceCount, 2);
+
+    const std::vector<std::string> expectedLines = {
+        "[utils] 374status :401",
+        "[utils] 383www_authenticate:Digest realm=\"R\", qop=\"auth\", nonce=\"N1\", opaque=\"O\", algorithm=MD5",
+        "[utils] 394realm:R",
+        "[utils] 396nonce:N1",
+        "[utils] 397opaque:O",
+        "[utils] 398algorithm:MD5",
+        "[utils] 399qop:auth",
+    };
+    EXPECT_EQ(log.lines(), expectedLines);
+}
+
+TEST_F(Transport, ChallengeVariants)
+{
+    struct Case
+    {
+        const char* name;
+        std::string qop;
+        std::string challengeOverride;
+        std::vector<std::string> extraChallenges;
+        std::string login = kLogin;
+    };
+    const Case cases[] = {
+        {"no qop", "", "", {}},
+        {"qop list offering auth", "auth-int,auth", "", {}},
+        {"Basic challenge before the Digest one", "auth", "", {"Basic realm=\"cam\""}},
+        {"algorithm last and unquoted", "auth",
+            "Digest realm=\"KX Camera\", nonce=\"5f3a9c0d2b7e41a8\", qop=\"auth\", algorithm=MD5", {}},
+        {"quote and backslash in the login", "auth", "", {}, "ad\"m\\in"},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        resetDigestAuthState();
+        CameraOptions options;
+        options.digest.login = c.login;
+        options.digest.qop = c.qop;
+        options.digest.challengeOverride = c.challengeOverride;
+        options.digest.extraChallenges = c.extraChallenges;
+        CameraSimulator camera(options);
+        camera.setParams("perimeterParam", "x=1\n");
+        for (int call = 0; call < 2; ++call)
+        {
+            std::string reply;
+            ASSERT_EQ(get(camera, reply, 0, kPath, kPassword, c.login), 0);
+            EXPECT_EQ(reply, "x=1\n");
+        }
+        const auto requests = camera.requests();
+        ASSERT_EQ(requests.size(), 3u);
+        EXPECT_EQ(camera.rejectedAuthorizations(), 0u);
+        const std::string& header = requests[2].authorization;
+        EXPECT_EQ(CameraSimulator::headerParam(header, "qop"), c.qop.empty() ? "" : "auth");
+        EXPECT_EQ(header.find("nc=") == std::string::npos, c.qop.empty());
+        EXPECT_EQ(digestAuthStateSnapshot().nonceCount, 2); //< Counted with or without qop.
+    }
+}
+
+TEST_F(Transport, WrongPasswordFailsAfterOneAttempt)
+{
+    CameraSimulator camera;
+    std::string reply = kUntouched;
+    EXPECT_EQ(get(camera, reply, 0, kPath, "wrong"), -1);
+    EXPECT_EQ(reply, kUntouched);
+    EXPECT_EQ(camera.requests().size(), 2u);
+    EXPECT_EQ(camera.rejectedAuthorizations(), 1u);
+    EXPECT_FALSE(digestAuthStateSnapshot().valid);
+    EXPECT_EQ(log.count("[utils] res->status:401 http_post err:"), 1u);
+}
+
+TEST_F(Transport, RotatedNonceCostsOneFreshChallenge)
+{
+    CameraSimulator camera;
+    camera.setParams("perimeterParam", "x=1\n");
+    std::string reply;
+    ASSERT_EQ(get(camera, reply), 0);
+    camera.rotateNonce("N2");
+    camera.clearLog();
+
+    reply.clear();
+    ASSERT_EQ(get(camera, reply), 0);
+    EXPECT_EQ(reply, "x=1\n");
+    const auto requests = camera.requests();
+    ASSERT_EQ(requests.size(), 3u); //< Stale answer, fresh challenge, answer.
+    EXPECT_EQ(requests[0].status, 401);
+    EXPECT_EQ(requests[1].authorization, "");
+    EXPECT_EQ(CameraSimulator::headerParam(requests[2].authorization, "nonce"), "N2");
+    EXPECT_EQ(CameraSimulator::headerParam(requests[2].authorization, "nc"), "00000001");
+    EXPECT_TRUE(digestAuthStateSnapshot().valid);
+}
+
+TEST_F(Transport, StatusReplies)
+{
+    struct Case { bool https; Reply answer; int expectedResult; std::string expectedReply; };
+    const Case cases[] = {
+        {false, {404, "not here"}, 0, "Error,return=404"},
+        {false, {500, ""}, 0, "Error,return=500"},
+        {false, {200, "Error,return=-1\n"}, 0, "Error,return=-1\n"},
+        {true, {404, "not here"}, -1, kUntouched},
+        {true, {500, ""}, -1, kUntouched},
+        {true, {200, "Error,return=-1\n"}, 0, "Error,return=-1\n"},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(std::string(c.https ? "https " : "http ") + std::to_string(c.answer.status));
+        resetDigestAuthState();
+        log.clear();
+        CameraOptions options;
+        options.https = c.https;
+        CameraSimulator camera(options);
+        camera.script("/cgi-bin/param.cgi", "get", "perimeterParam", c.answer);
+        std::string reply = kUntouched;
+        EXPECT_EQ(get(camera, reply), c.expectedResult);
+        EXPECT_EQ(reply, c.expectedReply);
+        const auto requests = camera.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_TRUE(requests[1].authenticated);
+        EXPECT_EQ(requests[1].status, c.answer.status);
+        if (!c.https)
+        {
+            EXPECT_TRUE(digestAuthStateSnapshot().valid); //< Any status but 401 validates.
+        }
+        EXPECT_EQ(log.count("res->status:" + std::to_string(c.answer.status) + " http_post err:"),
+            c.expectedResult == -1 ? 1u : 0u);
+    }
+}
+
+TEST_F(Transport, NoResponse)
+{
+    struct Case { const char* name; Rule rule; size_t expectedRequests; size_t expectedFailLines; };
+    const Case cases[] = {
+        {"authenticated request closed unanswered",
+            {"", "", "", {200, "", 0ms, Fault::closeWithoutAnswer}}, 4, 2},
+        {"unauthenticated request closed unanswered",
+            {"", "", "", {200, "", 0ms, Fault::closeWithoutAnswer}, -1, /*beforeAuth*/ true}, 1, 0},
+        {"authenticated request never answered",
+            {"", "", "", {200, "", 0ms, Fault::neverAnswer}}, 4, 2},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        resetDigestAuthState();
+        log.clear();
+        CameraSimulator camera;
+        camera.addRule(c.rule);
+        std::string reply = kUntouched;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(get(camera, reply, /*timeout*/ 1), -1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3500ms);
+        EXPECT_EQ(reply, kUntouched);
+        EXPECT_EQ(camera.requests().size(), c.expectedRequests);
+        EXPECT_FALSE(digestAuthStateSnapshot().valid);
+        const auto lines = log.linesWith("http_post fail, error:");
+        ASSERT_EQ(lines.size(), c.expectedFailLines);
+        if (c.expectedFailLines == 2)
+        {
+            EXPECT_EQ(lines[0], "[utils] http_post fail, error:0");
+            EXPECT_EQ(lines[1], "[utils] http_post fail, error:1");
+        }
+    }
+}
+
+TEST_F(Transport, RefusedPortAndBadArguments)
+{
+    const int refused = CameraSimulator::refusedPort();
+    struct Case { std::string host; int port; std::string login; std::string path; };
+    const Case cases[] = {
+        {"127.0.0.1", refused, kLogin, kPath},
+        {"127.0.0.1", 0, kLogin, kPath},
+        {"127.0.0.1", 70000, kLogin, kPath},
+        {"", 80, kLogin, kPath},
+        {"127.0.0.1\r\nX: y", refused, kLogin, kPath},
+        {"127.0.0.1", refused, kLogin, "no-slash"},
+        {"127.0.0.1", refused, "admin\r\nX-Injected: 1", kPath},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.host + ":" + std::to_string(c.port) + " " + c.path);
+        std::string reply = kUntouched;
+        EXPECT_EQ(http_post(c.host, c.port, c.login, kPassword, c.path, reply, 1), -1);
+        EXPECT_EQ(https_post(c.host, c.port, c.login, kPassword, c.path, reply, 1), -1);
+        EXPECT_EQ(reply, kUntouched);
+    }
+}
+
+TEST_F(Transport, LineBreakInCredentialsSendsNothing)
+{
+    CameraSimulator camera;
+    for (const auto& [login, password]: {std::pair<std::string, std::string>{"ad\nmin", kPassword},
+        {kLogin, "pass\rword"}})
+    {
+        std::string reply = kUntouched;
+        EXPECT_EQ(get(camera, reply, 0, kPath, password, login), -1);
+        EXPECT_EQ(reply, kUntouched);
+    }
+    EXPECT_TRUE(camera.requests().empty());
+}
+
+// The target on the wire is the Digest uri byte for byte: no second encoding by the client.
+TEST_F(Transport, PathOnTheWireIsTheDigestUri)
+{
+    const std::string path =
+        "/cgi-bin/param.cgi?action=set&type=perimeterParam&cameraID=1&points=10,20;30,40&name=a%2Cb+c:d'e";
+    for (const bool https: {false, true})
+    {
+        SCOPED_TRACE(https ? "https" : "http");
+        resetDigestAuthState();
+        CameraOptions options;
+        options.https = https;
+        options.digest.qop = "auth"; //< The HTTP library's client would prefer auth-int if offered.
+        CameraSimulator camera(options);
+        std::string reply;
+        ASSERT_EQ(get(camera, reply, 0, path), 0);
+        EXPECT_EQ(reply, "OK");
+        const auto requests = camera.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].target, path);
+        EXPECT_TRUE(requests[1].authenticated); //< Response computed over the wire bytes.
+        EXPECT_EQ(camera.rejectedAuthorizations(), 0u);
+        ASSERT_EQ(camera.setRequests().size(), 1u);
+        EXPECT_EQ(camera.setRequests()[0].type, "perimeterParam");
+    }
+}
+
+TEST_F(Transport, UnsafeBytesAreEncodedOnceForWireAndUri)
+{
+    CameraSimulator camera;
+    std::string reply;
+    ASSERT_EQ(get(camera, reply, 0, "/cgi-bin/param.cgi?action=set&type=t&name=a b\xC3\xA9\t"), 0);
+    const auto requests = camera.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/cgi-bin/param.cgi?action=set&type=t&name=a%20b%C3%A9%09");
+    EXPECT_TRUE(requests[1].authenticated);
+}
+
+TEST_F(Transport, HttpsDigest)
+{
+    CameraOptions options;
+    options.https = true;
+    CameraSimulator camera(options);
+    camera.setParams("perimeterParam", "enable=0\n");
+    std::string reply;
+    ASSERT_EQ(get(camera, reply), 0);
+    EXPECT_EQ(reply, "enable=0\n");
+    EXPECT_EQ(camera.requests().size(), 2u);
+    EXPECT_FALSE(digestAuthStateSnapshot().valid); //< HTTPS leaves the record alone.
+
+    reply = kUntouched;
+    EXPECT_EQ(get(camera, reply, 0, kPath, "wrong"), -1);
+    EXPECT_EQ(reply, kUntouched);
+}
+
+TEST_F(Transport, CamerasTakeTurnsEachWithItsOwnChallenge)
+{
+    CameraOptions optionsA;
+    optionsA.digest.nonce = "nonceA";
+    CameraOptions optionsB;
+    optionsB.digest.nonce = "nonceB";
+    optionsB.digest.password = "other";
+    CameraSimulator a(optionsA);
+    CameraSimulator b(optionsB);
+    std::string reply;
+    ASSERT_EQ(get(a, reply), 0);
+    ASSERT_EQ(get(b, reply, 0, kPath, "other"), 0);
+    ASSERT_EQ(get(a, reply), 0);
+
+    EXPECT_EQ(a.requests().size(), 4u);
+    EXPECT_EQ(b.requests().size(), 2u);
+    EXPECT_EQ(a.rejectedAuthorizations() + b.rejectedAuthorizations(), 0u);
+    for (const auto& request: a.requests())
+    {
+        if (!request.authorization.empty())
+        {
+            EXPECT_EQ(CameraSimulator::headerParam(request.authorization, "nonce"), "nonceA");
+        }
+    }
+}
+
+// Time-outs: 0 or less selects the default (2 s over HTTP, 10 s over HTTPS); the cases run at
+// once so the whole table costs about its slowest case.
+TEST_F(Transport, TimeOuts)
+{
+    struct Case { bool https; int timeout; std::chrono::milliseconds delay; int expected; };
+    const std::vector<Case> cases = {
+        {false, 1, 1300ms, -1},
+        {false, 0, 1300ms, 0},
+        {false, -5, 1300ms, 0},
+        {true, 1, 1300ms, -1},
+        {true, 0, 2300ms, 0},
+        {true, -5, 2300ms, 0},
+    };
+    std::vector<std::unique_ptr<CameraSimulator>> cameras;
+    std::vector<int> results(cases.size(), 1);
+    std::vector<std::chrono::steady_clock::duration> durations(cases.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        cameras.push_back(std::make_unique<CameraSimulator>(noAuth(cases[i].https)));
+        cameras.back()->script("", "", "", {200, "x=1\n", cases[i].delay});
+    }
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        threads.emplace_back([&, i]()
+            {
+                std::string reply;
+                const auto start = std::chrono::steady_clock::now();
+                results[i] = get(*cameras[i], reply, cases[i].timeout);
+                durations[i] = std::chrono::steady_clock::now() - start;
+            });
+    }
+    for (auto& thread: threads)
+        thread.join();
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(std::string(cases[i].https ? "https " : "http ") + std::to_string(cases[i].timeout));
+        EXPECT_EQ(results[i], cases[i].expected);
+        if (cases[i].expected == -1)
+        {
+            EXPECT_LT(durations[i], 1250ms);
+        }
+        EXPECT_EQ(cameras[i]->requests().size(), 1u);
+    }
+}
+
+// Two cameras at one address on two ports, eight threads: no request may use the other
+// camera's challenge, so no camera ever rejects an answer and every call succeeds.
+TEST_F(Transport, ConcurrentCamerasOnOneAddress)
+{
+    CameraOptions optionsA;
+    optionsA.digest.nonce = "nonceA";
+    optionsA.digest.realm = "realmA";
+    optionsA.digest.password = "passwordA";
+    CameraOptions optionsB;
+    optionsB.digest.nonce = "nonceB";
+    optionsB.digest.realm = "realmB";
+    optionsB.digest.password = "passwordB";
+    CameraSimulator a(optionsA);
+    CameraSimulator b(optionsB);
+    a.setParams("perimeterParam", "camera=A\n");
+    b.setParams("perimeterParam", "camera=B\n");
+
+    constexpr int kThreads = 8;
+    constexpr int kCallsPerThread = 40;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t]()
+            {
+                for (int i = 0; i < kCallsPerThread; ++i)
+                {
+                    const bool useA = (t + i) % 3 != 0;
+                    std::string reply;
+                    const int result = useA
+                        ? http_post(a.host(), a.port(), kLogin, "passwordA", kPath, reply, 5)
+                        : http_post(b.host(), b.port(), kLogin, "passwordB", kPath, reply, 5);
+                    if (result != 0 || reply != (useA ? "camera=A\n" : "camera=B\n"))
+                        ++failures;
+                }
+            });
+    }
+    for (auto& thread: threads)
+        thread.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(a.rejectedAuthorizations(), 0u);
+    EXPECT_EQ(b.rejectedAuthorizations(), 0u);
+    EXPECT_GE(a.requests().size() + b.requests().size(), size_t{kThreads * kCallsPerThread});
+}
+
+} // namespace
+} // namespace nx::vms_server_plugins::analytics
