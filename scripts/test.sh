@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, then builds and runs every test: a normal build, and a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs the dependencies, then builds and runs every test: a normal build, a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a ThreadSanitizer build of the
+# concurrency tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +13,9 @@ run_suite() {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja -DKX_BUILD_BENCHMARKS=OFF "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest -j "$((jobs * 2))" --output-on-failure --timeout 120)
+    local filter
+    filter=$(sed -n 's/^KX_TEST_FILTER:[A-Z]*=//p' "$dir/CMakeCache.txt")
+    (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 120 ${filter:+-R "$filter"})
 }
 
 echo "== normal build"
@@ -21,5 +24,9 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== address + undefined behaviour sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=address,undefined
+
+echo "== thread sanitizer: the tests that run threads against shared state"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=thread -DKX_TEST_FILTER='Concurrency|ThreadSafety'
 
 echo "== all tests passed"

@@ -19,11 +19,12 @@ using namespace nx::sdk;
 using namespace nx::sdk::analytics;
 using kx::host::CameraDescription;
 
-constexpr char kHelp[] = R"(Usage: kx_host_cli [--module PATH] COMMAND [ARGS]
+constexpr char kHelp[] = R"(Usage: kx_host_cli [--module PATH] [--brief] COMMAND [ARGS]
 
 Loads the plug-in module (default: the one built beside this tool) with the host's entry point
 createNxPluginByIndex and drives it as the host does. Answers and packets are printed on standard
 output as one JSON object per line; the plug-ins' log lines go to standard error.
+--brief shows each settings model as {"bytes": N} instead of the whole model.
 
 Commands:
   list                        one line per plug-in: {"index", "id", "name"}
@@ -68,8 +69,26 @@ Output lines:
 Exit status: 0 on success, 1 on a failed command, 2 on bad usage.
 )";
 
-void printLine(const nlohmann::json& json)
+bool g_brief = false;
+
+/** With --brief, settings models shrink to their size. */
+void shrinkModels(nlohmann::json& json)
 {
+    if (json.is_object())
+    {
+        for (auto& [key, value]: json.items())
+        {
+            if (key == "model" && g_brief)
+                value = {{"bytes", value.dump().size()}};
+            else
+                shrinkModels(value);
+        }
+    }
+}
+
+void printLine(nlohmann::json json)
+{
+    shrinkModels(json);
     std::cout << json.dump() << std::endl;
 }
 
@@ -276,6 +295,12 @@ int main(int argc, char** argv)
         {
             std::cout << kHelp;
             return 0;
+        }
+        if (args[pos] == "--brief")
+        {
+            g_brief = true;
+            ++pos;
+            continue;
         }
         if (args[pos] == "--module" && pos + 1 < args.size())
         {
