@@ -1,28 +1,208 @@
 #include "engine.h"
 
+#include <exception>
+
+#include <nx/kit/debug.h>
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
+#include <nx/vms_server_plugins/analytics/common/device_connection.h>
+#include <nx/vms_server_plugins/analytics/common/numbers.h>
+
+#include "device_agent.h"
 #include "ini.h"
+#include "thermal_event_table.h"
 
 namespace nx::vms_server_plugins::analytics::thermal {
 
 using namespace nx::sdk;
 
-Engine::Engine(): nx::sdk::analytics::Engine(ini().enableOutput)
+namespace {
+
+constexpr char kThermalAbilityPath[] = "/cgi-bin/param.cgi?action=get&type=thermalAbility&cameraID=";
+constexpr char kIsThermal[] = "IsThermal=true";
+// Thermal cameras answer the ability read at once; a slow one is not worth holding the host.
+constexpr int kProbeTimeoutSeconds = 1;
+
+struct ManifestEventType
+{
+    const char* id;
+    const char* name;
+};
+
+// The names differ from the event captions in places; the host shows these in its rule editor.
+constexpr ManifestEventType kEventTypes[] = {
+    {kThermalTemperatureDiffWarn, "Temperature Diff Warning"},
+    {kThermalTemperatureDiff, "Temperature Diff Alarm"},
+    {kThermalThresholdWarn, "Threshold Warning"},
+    {kThermalThreshold, "Threshold Alarm"},
+    {kThermalSection, "Section Alarm"},
+    {kThermalTemperatureRiseWarn, "Temperature Rise Warning"},
+    {kThermalTemperatureRise, "Temperature Rise Alarm"},
+};
+
+struct SwitchItem
+{
+    const char* caption;
+    const char* name;
+};
+
+constexpr SwitchItem kSwitchItems[] = {
+    {"Temperature Difference Alarm", kSettingThermalTemperatueDiff},
+    {"Threshould Alarm", kSettingThermalThresholdAlarm},
+    {"Section Alarm", kSettingThermalSectionAlarm},
+    {"Temperatue Rise Alarm", kSettingThermalTemperatueRise},
+};
+
+/** Indents every line after the first by the given blanks, so a nested text lines up. */
+std::string indentFollowingLines(const std::string& text, const std::string& indent)
+{
+    std::string result;
+    for (const char c: text)
+    {
+        result += c;
+        if (c == '\n')
+            result += indent;
+    }
+    return result;
+}
+
+} // namespace
+
+Engine::Engine(): nx::sdk::analytics::Engine(ini().enableOutput, std::string())
 {
 }
 
-bool Engine::probeDevice(const IDeviceInfo* /*deviceInfo*/)
+Engine::~Engine() = default;
+
+bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
-    return false;
+    try
+    {
+        if (!deviceInfo || !isSupportedDevice(deviceInfo->model(), deviceInfo->vendor()))
+            return false;
+
+        std::string host;
+        int port = 0;
+        bool isHttps = false;
+        int channel = 0;
+        // A URL that cannot be read leaves the host empty: the request then fails and the
+        // camera is refused below like any other that does not answer.
+        parseDeviceUrl(deviceInfo->url(), host, port, isHttps, channel);
+
+        const std::string login = deviceInfo->login() ? deviceInfo->login() : "";
+        const std::string password = deviceInfo->password() ? deviceInfo->password() : "";
+        const std::string path = kThermalAbilityPath + toString(channel);
+
+        std::string reply;
+        const int result = isHttps
+            ? https_post(host, port, login, password, path, reply, kProbeTimeoutSeconds)
+            : http_post(host, port, login, password, path, reply, kProbeTimeoutSeconds);
+        if (result == 0 && reply.find(kIsThermal) != std::string::npos)
+            return true;
+
+        NX_PRINT << "Host:" << host << "Not Support Thermal, urlResponse:" << reply;
+        return false;
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT << "probeDevice failed: " << e.what();
+        return false;
+    }
+    catch (...)
+    {
+        NX_PRINT << "probeDevice failed";
+        return false;
+    }
 }
 
-Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(const IDeviceInfo* /*deviceInfo*/)
+Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(
+    const IDeviceInfo* deviceInfo)
 {
-    return error(ErrorCode::notImplemented, "No device agent yet");
+    try
+    {
+        return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(deviceInfo));
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT << "doObtainDeviceAgent failed: " << e.what();
+        return error(ErrorCode::internalError, "Cannot create the device agent");
+    }
+    catch (...)
+    {
+        NX_PRINT << "doObtainDeviceAgent failed";
+        return error(ErrorCode::internalError, "Cannot create the device agent");
+    }
+}
+
+std::string Engine::buildDeviceAgentSettingsModel() const
+{
+    std::string items;
+    for (const auto& item: kSwitchItems)
+    {
+        if (!items.empty())
+            items += ",\n";
+        items += std::string()
+            + "                {\n"
+            + "                    \"type\": \"CheckBox\",\n"
+            + "                    \"caption\": \"" + item.caption + "\",\n"
+            + "                    \"name\": \"" + item.name + "\",\n"
+            + "                    \"defaultValue\": true\n"
+            + "                }";
+    }
+    return std::string()
+        + "{\n"
+        + "    \"type\": \"Settings\",\n"
+        + "    \"items\": [\n"
+        + "        {\n"
+        + "            \"type\": \"GroupBox\",\n"
+        + "            \"items\": [\n"
+        + items + "\n"
+        + "            ]\n"
+        + "        }\n"
+        + "    ]\n"
+        + "}\n";
 }
 
 std::string Engine::manifestString() const
 {
-    return "{\n    \"capabilities\": \"\"\n}\n";
+    try
+    {
+        const std::string capabilities = ini().deviceDependent ? "deviceDependent" : "";
+
+        std::string eventTypes;
+        for (const auto& type: kEventTypes)
+        {
+            if (!eventTypes.empty())
+                eventTypes += ",\n";
+            eventTypes += std::string()
+                + "            {\n"
+                + "                \"id\": \"" + type.id + "\",\n"
+                + "                \"name\": \"" + type.name + "\",\n"
+                + "                \"flags\": \"stateDependent\"\n"
+                + "            }";
+        }
+
+        std::string model = buildDeviceAgentSettingsModel();
+        while (!model.empty() && model.back() == '\n')
+            model.pop_back();
+
+        return std::string()
+            + "{\n"
+            + "    \"typeLibrary\": {\n"
+            + "        \"eventTypes\": [\n"
+            + eventTypes + "\n"
+            + "        ]\n"
+            + "    },\n"
+            + "    \"capabilities\": \"" + capabilities + "\",\n"
+            + "    \"streamTypeFilter\": \"metadata\",\n"
+            + "    \"deviceAgentSettingsModel\": " + indentFollowingLines(model, "    ") + "\n"
+            + "}\n";
+    }
+    catch (...)
+    {
+        NX_PRINT << "manifestString failed";
+        return std::string();
+    }
 }
 
 } // namespace nx::vms_server_plugins::analytics::thermal
