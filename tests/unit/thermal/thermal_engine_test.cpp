@@ -1,7 +1,9 @@
 // The thermal engine: its probe against the camera simulator, its manifest, and the whole plug-in
 // driven through the built module as the host drives it.
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -222,4 +224,35 @@ TEST(ThermalEngine, ThroughTheBuiltModule)
     // The device agent never talks to the camera.
     EXPECT_EQ(camera.targets().size(), probeRequests);
     agent->setHandler(nullptr);
+}
+
+TEST(ThermalEngine, AlarmThroughTheHostCli)
+{
+    const auto dir = std::filesystem::temp_directory_path()
+        / ("kx_thermal_cli_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "alarm.xml";
+    std::ofstream(file) << thermal_test::notification("tns1:RuleEngine/TemperatureAlarm/RiseWarning",
+        thermal_test::item("State", "true") + thermal_test::item("WarningValue", "3"));
+
+    const std::string command = std::string(KX_CLI_PATH) + " run 2 --url http://127.0.0.1:1/?channel=1"
+        " --login admin --password secret metadata " + file.string() + " 77 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), n);
+    EXPECT_EQ(pclose(pipe), 0);
+    std::filesystem::remove_all(dir);
+
+    const auto eventLine = out.find(R"("packet":"event")");
+    ASSERT_NE(eventLine, std::string::npos) << out;
+    const auto packet = nlohmann::json::parse(out.substr(out.rfind('\n', eventLine) + 1,
+        out.find('\n', eventLine) - out.rfind('\n', eventLine) - 1));
+    EXPECT_EQ(packet["timestampUs"], 77);
+    EXPECT_EQ(packet["events"][0]["typeId"], "thermal.temperature_rise_warn");
+    EXPECT_EQ(packet["events"][0]["caption"], "Temperature Rise Warning:STARTED");
+    EXPECT_EQ(packet["events"][0]["attributes"][0]["name"], "WarningValue");
 }
