@@ -1,11 +1,14 @@
 #pragma once
 
+#include <string>
+
 #include <nx/sdk/analytics/engine.h>
 
 namespace nx::vms_server_plugins::analytics::event {
 
-// Scaffolding until this plug-in's engine is built: it refuses every device and its manifest
-// is a valid, empty one.
+class GeneralEventManager;
+
+/** Accepts cameras with at least one hand-switchable light and gives each a DeviceAgent. */
 class Engine: public nx::sdk::analytics::Engine
 {
 public:
@@ -16,7 +19,9 @@ public:
     nx::sdk::Result<nx::sdk::Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> doObtainDeviceAgent(
         const nx::sdk::IDeviceInfo* deviceInfo) override;
     std::string manifestString() const override;
-private:
+
+    /** The device agent's settings model: the manager's "Manual Control" group, no sections. */
+    std::string buildDeviceAgentSettingsModel(const GeneralEventManager& manager) const;
 };
 
 } // namespace nx::vms_server_plugins::analytics::event
