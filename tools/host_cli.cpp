@@ -4,6 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(_WIN32)
+    #include <io.h>
+    #define dup _dup
+    #define dup2 _dup2
+    #define fdopen _fdopen
+#else
+    #include <unistd.h>
+#endif
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -23,7 +32,8 @@ constexpr char kHelp[] = R"(Usage: kx_host_cli [--module PATH] [--brief] COMMAND
 
 Loads the plug-in module (default: the one built beside this tool) with the host's entry point
 createNxPluginByIndex and drives it as the host does. Answers and packets are printed on standard
-output as one JSON object per line; the plug-ins' log lines go to standard error.
+output as one JSON object per line; the plug-ins' log lines, and anything else the module
+writes to standard output, go to standard error.
 --brief shows each settings model as {"bytes": N} instead of the whole model.
 
 Commands:
@@ -71,6 +81,28 @@ Exit status: 0 on success, 1 on a failed command, 2 on bad usage.
 
 bool g_brief = false;
 
+/** Our JSON lines; the module's own writes to standard output go to standard error instead. */
+FILE* g_out = stdout;
+
+void takeStandardOutput()
+{
+    std::fflush(stdout);
+    const int saved = dup(1);
+    if (saved < 0)
+        return;
+    FILE* out = fdopen(saved, "w");
+    if (!out)
+        return;
+    dup2(2, 1);
+    g_out = out;
+}
+
+void writeOut(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), g_out);
+    std::fflush(g_out);
+}
+
 /** With --brief, settings models shrink to their size. */
 void shrinkModels(nlohmann::json& json)
 {
@@ -89,7 +121,7 @@ void shrinkModels(nlohmann::json& json)
 void printLine(nlohmann::json json)
 {
     shrinkModels(json);
-    std::cout << json.dump() << std::endl;
+    writeOut(json.dump() + "\n");
 }
 
 int usageError(const std::string& text)
@@ -293,7 +325,7 @@ int main(int argc, char** argv)
     {
         if (args[pos] == "--help" || args[pos] == "-h")
         {
-            std::cout << kHelp;
+            writeOut(kHelp);
             return 0;
         }
         if (args[pos] == "--brief")
@@ -314,6 +346,7 @@ int main(int argc, char** argv)
         return usageError("missing command");
 
     const std::string command = args[pos++];
+    takeStandardOutput();
     kx::host::Module module(modulePath);
     if (!module.isLoaded())
     {
@@ -350,7 +383,7 @@ int main(int argc, char** argv)
     if (command == "manifest")
     {
         const auto result = plugin->manifest();
-        std::cout << result.value();
+        writeOut(result.value());
         return result.isOk() ? 0 : 1;
     }
 
@@ -367,7 +400,7 @@ int main(int argc, char** argv)
         if (command == "engine-manifest")
         {
             const auto result = engine->manifest();
-            std::cout << result.value();
+            writeOut(result.value());
             return result.isOk() ? 0 : 1;
         }
 

@@ -1,0 +1,81 @@
+#include "demo.h"
+
+#include "support/camera_simulator.h"
+
+namespace {
+
+using nx::vms_server_plugins::analytics::test::CameraOptions;
+using nx::vms_server_plugins::analytics::test::CameraSimulator;
+
+const char kNotification[] =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<tt:MetadataStream xmlns:tt="urn:kx:schema" xmlns:wsnt="urn:kx:notify" xmlns:tns1="urn:kx:topics">
+  <tt:Event>
+    <wsnt:NotificationMessage>
+      <wsnt:Topic Dialect="urn:kx:dialect">tns1:RuleEngine/FieldDetector/ObjectsInside</wsnt:Topic>
+      <wsnt:Message>
+        <tt:Message UtcTime="2026-12-13T10:00:00Z" PropertyOperation="Changed">
+          <tt:Source><tt:SimpleItem Name="VideoSourceConfigurationToken" Value="videosource_config_cam1"/></tt:Source>
+          <tt:Data>
+            <tt:SimpleItem Name="ObjectId" Value="12"/>
+            <tt:SimpleItem Name="IsInside" Value="true"/>
+          </tt:Data>
+        </tt:Message>
+      </wsnt:Message>
+    </wsnt:NotificationMessage>
+  </tt:Event>
+</tt:MetadataStream>
+)";
+
+void run(kx::demo::Demo& demo)
+{
+    CameraOptions options;
+    options.applySetsToStore = true;
+    CameraSimulator camera(options);
+    camera.setParams("deviceInfo", "model=KX-2000\nfirmware=1.0\n");
+    camera.setParams("perimeterAbility", "alarmOutCount=2\nmaxRegionNum=4\n");
+    camera.setParams("perimeterParam",
+        "enableFlag=0\nalarmInterval=10\nsensitivity=3\ntargetTypeEnable=0\ntargetType=0\n"
+        "alarmOut=0\nalarmOut2=0\nalarmRecord=0\nalarmSMTP=0\nalarmFTP=0\nalarmSound=0\nalarmLED=0\n");
+    const std::string url = camera.deviceUrl(1);
+    const std::vector<std::string> cameraArgs{"--url", url, "--login", "admin", "--password", "admin123"};
+
+    demo.section("Intelligent analysis: probe the simulated camera (Digest authentication)");
+    std::vector<std::string> probe{"probe", "0"};
+    probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
+    demo.runCli(probe);
+    demo.showRequests(camera.targets());
+    camera.clearLog();
+
+    demo.section("Intelligent analysis: a device agent's road");
+    demo.say("The agent reads every rule's limits and parameters; the first settings call shows the camera's");
+    demo.say("values; the second draws a polygon for the intrusion rule and writes it to the camera;");
+    demo.say("then an intrusion notification from the camera becomes a host event.");
+    const std::string settings = demo.writeFile("intrusion_settings.json", R"({
+        "event.intrusion.enable": "true",
+        "Intrusion.enable": "true",
+        "Intrusion.sensitivity": "4",
+        "Intrusion.alarmInterval": "10",
+        "Intrusion.limitType": "Intrusion.limitType.person",
+        "Intrusion.outputChannel": "[\"Intrusion.outputChannel1\"]",
+        "Intrusion.polygon1.figure": "{\"figure\": {\"color\": \"#e040fb\", \"points\": [[0.1, 0.1], [0.9, 0.1], [0.9, 0.8], [0.1, 0.8]]}, \"label\": \"Door\", \"showOnCamera\": true}",
+        "Intrusion.polygon2.figure": "{\"figure\": null}",
+        "Intrusion.polygon3.figure": "{\"figure\": null}",
+        "Intrusion.polygon4.figure": "{\"figure\": null}",
+        "Intrusion.polygon5.figure": "{\"figure\": null}",
+        "Intrusion.polygon6.figure": "{\"figure\": null}",
+        "Intrusion.polygon7.figure": "{\"figure\": null}",
+        "Intrusion.polygon8.figure": "{\"figure\": null}"
+    })");
+    const std::string metadata = demo.writeFile("intrusion.xml", kNotification);
+    std::vector<std::string> runArgs{"--brief", "run", "0"};
+    runArgs.insert(runArgs.end(), cameraArgs.begin(), cameraArgs.end());
+    runArgs.insert(runArgs.end(), {"manifest", "settings", "-", "settings", settings, "current-settings",
+        "metadata", metadata, "1765620000000000"});
+    demo.runCli(runArgs);
+    demo.showRequests(camera.targets());
+}
+
+const bool registered = kx::demo::registerScenario({10, "intelligent", run});
+
+} // namespace
