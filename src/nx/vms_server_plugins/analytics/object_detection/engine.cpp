@@ -1,28 +1,159 @@
 #include "engine.h"
 
+#include <nx/kit/debug.h>
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
+#include <nx/vms_server_plugins/analytics/common/device_connection.h>
+#include <nx/vms_server_plugins/analytics/common/numbers.h>
+
+#include "device_agent.h"
 #include "ini.h"
+#include "object_types.h"
 
 namespace nx::vms_server_plugins::analytics::object_detection {
 
 using namespace nx::sdk;
 
-Engine::Engine(): nx::sdk::analytics::Engine(ini().enableOutput)
+namespace {
+
+constexpr char kAbilityPath[] = "/cgi-bin/param.cgi?action=get&type=AIMultiObjectDetectAbility&cameraID=";
+constexpr char kErrorReply[] = "Error,return=";
+constexpr int kProbeTimeoutSeconds = 2;
+
+/** Any one of these in the ability reply is enough. */
+constexpr const char* kCapabilityTexts[] = {"faceEnable=1", "fullBodyEnable=1", "vehicleEnable=1"};
+
+std::string text(const char* value)
+{
+    return value ? std::string(value) : std::string();
+}
+
+/** Indents every line after the first, so a nested JSON text lines up with its parent. */
+std::string indentNested(std::string json, const std::string& indent)
+{
+    while (!json.empty() && json.back() == '\n')
+        json.pop_back();
+    std::string result;
+    result.reserve(json.size() + 64);
+    for (const char c: json)
+    {
+        result += c;
+        if (c == '\n')
+            result += indent;
+    }
+    return result;
+}
+
+} // namespace
+
+Engine::Engine(): nx::sdk::analytics::Engine(ini().enableOutput, std::string())
 {
 }
 
-bool Engine::probeDevice(const IDeviceInfo* /*deviceInfo*/)
+Engine::~Engine() = default;
+
+bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
+    if (!deviceInfo)
+        return false;
+    if (!isSupportedDevice(text(deviceInfo->model()), text(deviceInfo->vendor())))
+        return false;
+
+    std::string host;
+    int port = 0;
+    bool isHttps = false;
+    int channel = 0;
+    // A URL that does not parse leaves the fields as they are; the request then simply fails.
+    parseDeviceUrl(text(deviceInfo->url()), host, port, isHttps, channel);
+
+    const std::string path = std::string(kAbilityPath) + toString(channel);
+    const std::string login = text(deviceInfo->login());
+    const std::string password = text(deviceInfo->password());
+    std::string reply;
+    const int result = isHttps
+        ? https_post(host, port, login, password, path, reply, kProbeTimeoutSeconds)
+        : http_post(host, port, login, password, path, reply, kProbeTimeoutSeconds);
+    if (result != 0 || reply.find(kErrorReply) != std::string::npos)
+    {
+        NX_PRINT << "Host:" << host << " Not Support AIMultiObjectDetect, urlResponse:" << reply;
+        return false;
+    }
+    for (const char* capability: kCapabilityTexts)
+    {
+        if (reply.find(capability) != std::string::npos)
+            return true;
+    }
     return false;
 }
 
-Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(const IDeviceInfo* /*deviceInfo*/)
+Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(const IDeviceInfo* deviceInfo)
 {
-    return error(ErrorCode::notImplemented, "No device agent yet");
+    return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(deviceInfo));
+}
+
+std::string Engine::buildDeviceAgentSettingsModel() const
+{
+    return std::string(R"json({
+    "type": "Settings",
+    "items": [
+        {
+            "type": "GroupBox",
+            "items": [
+                {
+                    "type": "CheckBox",
+                    "caption": "Person",
+                    "name": ")json") + kSettingAiPersonEnable + R"json(",
+                    "defaultValue": true
+                },
+                {
+                    "type": "CheckBox",
+                    "caption": "Face",
+                    "name": ")json" + kSettingAiFaceEnable + R"json(",
+                    "defaultValue": true
+                },
+                {
+                    "type": "CheckBox",
+                    "caption": "Vehicle",
+                    "name": ")json" + kSettingAiVehicleEnable + R"json(",
+                    "defaultValue": true
+                }
+            ]
+        }
+    ]
+}
+)json";
 }
 
 std::string Engine::manifestString() const
 {
-    return "{\n    \"capabilities\": \"\"\n}\n";
+    const std::string capabilities = ini().deviceDependent ? "deviceDependent" : "";
+    const std::string manifest = std::string(R"json({
+    "typeLibrary": {
+        "objectTypes": [
+            {
+                "id": ")json") + kObjectTypePerson + R"json(",
+                "name": "Person",
+                "icon": "nx.base.person"
+            },
+            {
+                "id": ")json" + kObjectTypeFace + R"json(",
+                "name": "Face",
+                "icon": "nx.base.face"
+            },
+            {
+                "id": ")json" + kObjectTypeVehicle + R"json(",
+                "name": "Vehicle",
+                "icon": "nx.base.vehicle"
+            }
+        ]
+    },
+    "capabilities": ")json" + capabilities + R"json(",
+    "streamTypeFilter": "compressedVideo | metadata",
+    "deviceAgentSettingsModel": )json" + indentNested(buildDeviceAgentSettingsModel(), "    ") + R"json(
+}
+)json";
+    NX_PRINT << "=======>Engine::manifestString result :" << manifest;
+    return manifest;
 }
 
 } // namespace nx::vms_server_plugins::analytics::object_detection

@@ -1,0 +1,386 @@
+#include "device_agent.h"
+
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <string_view>
+
+#include <nx/kit/debug.h>
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/numbers.h>
+#include <nx/vms_server_plugins/analytics/common/utils.h>
+
+#include "ini.h"
+#include "object_types.h"
+
+// Several lines per object: skip building them at all while output goes nowhere.
+#define OD_PRINT if (!::nx::kit::debug::isOutputEnabled()) {} else NX_PRINT
+
+namespace nx::vms_server_plugins::analytics::object_detection {
+
+using namespace nx::sdk;
+using namespace nx::sdk::analytics;
+
+namespace {
+
+constexpr char kDeviceAgentManifest[] = R"json({
+    "capabilities": "disableStreamSelection",
+    "supportedTypes": [
+        {
+            "objectTypeId": "AI.Person"
+        },
+        {
+            "objectTypeId": "AI.Face"
+        },
+        {
+            "objectTypeId": "AI.Vehicle"
+        }
+    ]
+}
+)json";
+
+constexpr int64_t kStaleLogThresholdUs = 500000;
+constexpr int64_t kClearAllThresholdUs = 5000000;
+constexpr int64_t kUsPerSecond = 1000000;
+
+enum class ClassSwitch { person, face, vehicle };
+
+struct ClassMapping
+{
+    const char* className;
+    const char* typeId;
+    ClassSwitch classSwitch;
+};
+
+constexpr ClassMapping kClassMappings[] = {
+    {kClassHuman, kObjectTypePerson, ClassSwitch::person},
+    {kClassPerson, kObjectTypePerson, ClassSwitch::person},
+    {kClassHumanFace, kObjectTypeFace, ClassSwitch::face},
+    {kClassFace, kObjectTypeFace, ClassSwitch::face},
+    {kClassVehicle, kObjectTypeVehicle, ClassSwitch::vehicle},
+    {kClassMotorcycle, kObjectTypeMotorcycle, ClassSwitch::vehicle},
+    {kClassCar, kObjectTypeCar, ClassSwitch::vehicle},
+    {kClassBus, kObjectTypeBus, ClassSwitch::vehicle},
+    {kClassTruck, kObjectTypeTruck, ClassSwitch::vehicle},
+};
+
+/** a > b + margin for a positive margin, without signed overflow. */
+bool isLaterBy(int64_t a, int64_t b, int64_t margin)
+{
+    if (b > std::numeric_limits<int64_t>::max() - margin)
+        return false;
+    return a > b + margin;
+}
+
+/** The packet's text: up to its size or its first zero byte, whichever comes first. */
+std::string_view packetText(const CustomMetadataPacket& packet)
+{
+    const char* data = packet.data();
+    const int size = packet.dataSize();
+    if (!data || size <= 0)
+        return {};
+    const auto length = static_cast<size_t>(size);
+    const void* zero = std::memchr(data, '\0', length);
+    return std::string_view(data, zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : length);
+}
+
+bool isObjectMetadataText(std::string_view text)
+{
+    return text.find(kXmlFrame) != std::string_view::npos
+        || text.find(kTopicObjectDetection) != std::string_view::npos;
+}
+
+/** Camera box: -1..1 with the vertical axis up; host box: 0..1 from the top-left corner. */
+Rect boxFromCamera(const tinyxml2::XMLElement* boundingBox)
+{
+    Rect box(-1.0F, -1.0F, -1.0F, -1.0F);
+    float left = 0.0F;
+    float top = 0.0F;
+    float right = 0.0F;
+    float bottom = 0.0F;
+    if (queryFloatAttribute(boundingBox, kXmlLeft, left) == 0)
+    {
+        OD_PRINT << "x:" << left;
+        box.x = (left + 1.0F) * 0.5F;
+    }
+    if (queryFloatAttribute(boundingBox, kXmlTop, top) == 0)
+    {
+        OD_PRINT << "y:" << top;
+        box.y = (1.0F - top) * 0.5F;
+    }
+    if (queryFloatAttribute(boundingBox, kXmlRight, right) == 0)
+    {
+        OD_PRINT << "right:" << right;
+        box.width = (right - left) * 0.5F;
+    }
+    if (queryFloatAttribute(boundingBox, kXmlBottom, bottom) == 0)
+    {
+        OD_PRINT << "bottom:" << bottom;
+        box.height = (top - bottom) * 0.5F;
+    }
+    OD_PRINT << "x:" << box.x << "y:" << box.y << "width:" << box.width << "boundingBox.Height" << box.height;
+    return box;
+}
+
+/** Like atof, but locale-free and without exceptions: a text that is no number gives 0. */
+float likelihoodValue(const char* text)
+{
+    return parseFloat(text ? std::string_view(text) : std::string_view()).value_or(0.0F);
+}
+
+} // namespace
+
+DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo):
+    ConsumingDeviceAgent(deviceInfo, ini().enableOutput, std::string())
+{
+}
+
+DeviceAgent::~DeviceAgent() = default;
+
+std::string DeviceAgent::manifestString() const
+{
+    return kDeviceAgentManifest;
+}
+
+bool DeviceAgent::pushCompressedVideoFrame(const CompressedVideoPacket* packet)
+{
+    if (packet)
+        m_lastVideoFrameTimestampUs.store(packet->timestampUs());
+    return true;
+}
+
+bool DeviceAgent::pushCustomMetadataPacket(const CustomMetadataPacket* packet)
+{
+    try
+    {
+        if (!packet)
+        {
+            NX_PRINT << "ERROR: Received Custom Metadata packet, contrary to streamTypeFilter in Manifest.";
+            return false;
+        }
+        if (m_lastVideoFrameTimestampUs.load() == 0)
+            return true;
+        const std::string_view text = packetText(*packet);
+        if (text.empty() || !isObjectMetadataText(text))
+            return true;
+
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int64_t timestampUs = m_lastVideoFrameTimestampUs.load();
+        MetadataPacketList extraPackets;
+        auto objectPacket = parseMetadataPacket(
+            text.data(), static_cast<int>(text.size()), timestampUs, extraPackets);
+        if (objectPacket)
+            deliverMetadataPacket(std::move(objectPacket));
+        for (auto& extraPacket: extraPackets)
+            deliverMetadataPacket(std::move(extraPacket));
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT << "pushCustomMetadataPacket failed: " << e.what();
+    }
+    catch (...)
+    {
+        NX_PRINT << "pushCustomMetadataPacket failed";
+    }
+    return false;
+}
+
+SettingsResult DeviceAgent::applyReceivedSettings()
+{
+    try
+    {
+        // Read before locking: the base's settings copy has a lock of its own.
+        const SettingsMap settings = currentSettings();
+        const auto flag =
+            [&settings](const char* name)
+            {
+                const auto it = settings.find(name);
+                return it != settings.end() && toBool(it->second);
+            };
+        const bool person = flag(kSettingAiPersonEnable);
+        const bool face = flag(kSettingAiFaceEnable);
+        const bool vehicle = flag(kSettingAiVehicleEnable);
+
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_personEnabled = person;
+        m_faceEnabled = face;
+        m_vehicleEnabled = vehicle;
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT << "applyReceivedSettings failed: " << e.what();
+    }
+    catch (...)
+    {
+        NX_PRINT << "applyReceivedSettings failed";
+    }
+    return SettingsResult();
+}
+
+std::size_t DeviceAgent::objectTrackCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_objectTracks.size();
+}
+
+Ptr<ObjectMetadataPacket> DeviceAgent::parseMetadataPacket(
+    const char* text, int length, int64_t timestampUs, MetadataPacketList& extraPackets)
+{
+    if (!text || length < 0)
+        return nullptr;
+
+    tinyxml2::XMLDocument document(/*processEntities*/ true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(text, static_cast<size_t>(length)) != tinyxml2::XML_SUCCESS)
+    {
+        NX_PRINT << 618 << "zq parse xml doc error!";
+        return nullptr;
+    }
+    const tinyxml2::XMLElement* root = firstChildElement(&document, kXmlMetadataStream);
+    if (!root)
+    {
+        NX_PRINT << 625 << "parse xml, no find Parameters!";
+        return nullptr;
+    }
+
+    const int64_t lastVideoUs = m_lastVideoFrameTimestampUs.load();
+    if (isLaterBy(lastVideoUs, m_lastObjectTimestampUs, kStaleLogThresholdUs))
+    {
+        NX_PRINT << 632 << "m_lastVideoFrameTimestampUs:" << lastVideoUs / kUsPerSecond
+            << " m_lastObjectTimestampUs:" << m_lastObjectTimestampUs / kUsPerSecond;
+        if (isLaterBy(lastVideoUs, m_lastObjectTimestampUs, kClearAllThresholdUs))
+        {
+            NX_PRINT << 637 << "Clear All Object";
+            m_objectTracks.clear();
+        }
+    }
+
+    ObjectMetadataList objects;
+    if (const auto videoAnalytics = findChildElement(root, kXmlVideoAnalytics))
+    {
+        const auto frame = findChildElement(videoAnalytics, kXmlFrame);
+        if (!frame)
+            return nullptr;
+        objects = parseVideoAnalyticsPacket(frame, timestampUs, extraPackets);
+        m_lastObjectTimestampUs = timestampUs;
+    }
+
+    auto packet = makeRefCounted<ObjectMetadataPacket>();
+    packet->setTimestampUs(timestampUs);
+    for (auto& object: objects)
+        packet->addItem(std::move(object));
+    return packet;
+}
+
+DeviceAgent::ObjectMetadataList DeviceAgent::parseVideoAnalyticsPacket(
+    const tinyxml2::XMLElement* frame, int64_t timestampUs, MetadataPacketList& extraPackets)
+{
+    ObjectMetadataList objects;
+    const tinyxml2::XMLElement* element = findChildElement(frame, kXmlObject);
+    if (!element)
+    {
+        if (const auto objectTree = findChildElement(frame, kXmlObjectTree))
+        {
+            applyDeletes(objectTree);
+        }
+        else
+        {
+            NX_PRINT << "parseVideoAnalyticsPacket fail! ";
+            m_objectTracks.clear();
+        }
+        return objects;
+    }
+
+    for (; element; element = element->NextSiblingElement())
+    {
+        auto object = makeRefCounted<ObjectMetadata>();
+
+        const auto appearance = findChildElement(element, kXmlAppearance);
+        if (!appearance)
+            break;
+        const auto shape = findChildElement(appearance, kXmlShape);
+        const auto objectClass = findChildElement(appearance, kXmlClass);
+        const auto boundingBox = findChildElement(shape, kXmlBoundingBox);
+        if (!boundingBox)
+        {
+            NX_PRINT << "parse xml, no find BoundingBox!";
+            break;
+        }
+        object->setBoundingBox(boxFromCamera(boundingBox));
+
+        const auto type = findChildElement(objectClass, kXmlType);
+        if (!type)
+        {
+            NX_PRINT << "parse xml, no find Type!";
+            break;
+        }
+        std::string typeId = objectTypeIdFromClass(type->GetText());
+        if (typeId.empty())
+            continue;
+        if (const char* likelihood = getAttributeValue(type, kXmlLikelihood))
+            object->setConfidence(likelihoodValue(likelihood));
+
+        const char* objectId = getAttributeValue(element, kXmlObjectId);
+        if (!objectId)
+        {
+            NX_PRINT << "parse xml, no find ObjectId!";
+            break;
+        }
+
+        std::string storedTypeId;
+        const Uuid trackId = getOrCreateTrackId(m_objectTracks, objectId, storedTypeId, timestampUs);
+        if (storedTypeId.empty())
+        {
+            OD_PRINT << "Frame New strTrackId:" << objectId << " ObjectId:" << typeId;
+            storedTypeId = typeId;
+        }
+        else
+        {
+            OD_PRINT << "Frame strTrackId:" << objectId << " strObjectId:" << storedTypeId;
+            if (storedTypeId != typeId)
+                storedTypeId = typeId;
+        }
+        updateTrackId(m_objectTracks, objectId, storedTypeId);
+
+        object->setTrackId(trackId);
+        object->setTypeId(std::move(storedTypeId));
+        objects.push_back(std::move(object));
+
+        extraPackets.push_back(makeRefCounted<ObjectTrackBestShotPacket>(
+            trackId, timestampUs, Rect(0.0F, 0.0F, 1.0F, 1.0F)));
+    }
+
+    // Objects the camera stopped naming without deleting them expire here.
+    dropExpiredTracks(m_objectTracks, timestampUs);
+    return objects;
+}
+
+void DeviceAgent::applyDeletes(const tinyxml2::XMLElement* objectTree)
+{
+    for (auto element = findChildElement(objectTree, kXmlDelete); element; element = element->NextSiblingElement())
+    {
+        if (const char* objectId = getAttributeValue(element, kXmlObjectId))
+        {
+            NX_PRINT << "Delete Id:" << objectId;
+            removeTrackId(m_objectTracks, objectId);
+        }
+    }
+}
+
+std::string DeviceAgent::objectTypeIdFromClass(const char* className) const
+{
+    if (!className)
+        return std::string();
+    for (const auto& mapping: kClassMappings)
+    {
+        if (std::strcmp(className, mapping.className) != 0)
+            continue;
+        const bool enabled = mapping.classSwitch == ClassSwitch::person ? m_personEnabled
+            : mapping.classSwitch == ClassSwitch::face ? m_faceEnabled
+            : m_vehicleEnabled;
+        return enabled ? std::string(mapping.typeId) : std::string();
+    }
+    return std::string();
+}
+
+} // namespace nx::vms_server_plugins::analytics::object_detection
