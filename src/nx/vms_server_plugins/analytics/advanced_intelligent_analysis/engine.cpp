@@ -1,28 +1,104 @@
 #include "engine.h"
 
+#include <nx/kit/debug.h>
+
+#include <nx/vms_server_plugins/analytics/rule_plugin/rule_engine_support.h>
+
+#include "advanced_intelligent_setting_collection.h"
+#include "device_agent.h"
 #include "ini.h"
 
 namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
 using namespace nx::sdk;
 
+namespace {
+
+const std::vector<rule_plugin::EventTypeEntry>& eventTypes()
+{
+    static const std::vector<rule_plugin::EventTypeEntry> entries{
+        {"advancedIntelligent.smoker", "Smoker Detection"},
+        {"advancedIntelligent.flameSmoke", "Smoke and Flame Detection"},
+        {"advancedIntelligent.fireSpot", "Fire Spot Detection"},
+    };
+    return entries;
+}
+
+/** Values of "intelligenceAnalyse" that name the fire and smoke analytics. */
+constexpr const char* kAdvancedCapabilities[] = {
+    "intelligenceAnalyse=28", "intelligenceAnalyse=29", "intelligenceAnalyse=30"};
+
+} // namespace
+
 Engine::Engine(): nx::sdk::analytics::Engine(ini().enableOutput)
 {
 }
 
-bool Engine::probeDevice(const IDeviceInfo* /*deviceInfo*/)
+Engine::~Engine() = default;
+
+bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
-    return false;
+    try
+    {
+        std::string reply;
+        if (!rule_plugin::probeRuleCamera(deviceInfo,
+            {nx::kit::debug::fileBaseName(__FILE__), " Not Support Advanced Intelligent",
+                /*timeoutSeconds*/ 2},
+            "/cgi-bin/param.cgi?action=get&type=getSupportIntelligences&cameraID=",
+            /*appendChannel*/ true, reply))
+        {
+            return false;
+        }
+        for (const char* capability: kAdvancedCapabilities)
+        {
+            if (reply.find(capability) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT << "probeDevice failed: " << e.what();
+        return false;
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
-Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(const IDeviceInfo* /*deviceInfo*/)
+Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(
+    const IDeviceInfo* deviceInfo)
 {
-    return error(ErrorCode::notImplemented, "No device agent yet");
+    try
+    {
+        return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(
+            makeRefCounted<DeviceAgent>(this, deviceInfo));
+    }
+    catch (const std::exception& e)
+    {
+        NX_PRINT << "doObtainDeviceAgent failed: " << e.what();
+        return error(ErrorCode::internalError, e.what());
+    }
+    catch (...)
+    {
+        return error(ErrorCode::internalError, "doObtainDeviceAgent failed");
+    }
+}
+
+std::string Engine::buildDeviceAgentSettingsModel(
+    const rule_settings::SettingCollection& collection) const
+{
+    return rule_plugin::buildRuleSettingsModel(collection, "Notify Event Type");
 }
 
 std::string Engine::manifestString() const
 {
-    return "{\n    \"capabilities\": \"\"\n}\n";
+    // A collection of its own, never given a camera: every rule shows.
+    const AdvancedIntelligentSettingCollection collection;
+    return rule_plugin::buildRuleEngineManifest(
+        rule_plugin::joinEventTypes(eventTypes(), /*lineBreakBetweenLaterEntries*/ true),
+        ini().deviceDependent, buildDeviceAgentSettingsModel(collection));
 }
 
 } // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

@@ -1,22 +1,26 @@
 #pragma once
 
+#include <string>
+
 #include <nx/sdk/analytics/engine.h>
+
+#include <nx/vms_server_plugins/analytics/rule_settings/setting_collection.h>
 
 namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
-// Scaffolding until this plug-in's engine is built: it refuses every device and its manifest
-// is a valid, empty one.
 class Engine: public nx::sdk::analytics::Engine
 {
 public:
     Engine();
-    ~Engine() override = default;
+    ~Engine() override;
 
+    /** A camera whose analytics offer fire and smoke detection. */
     bool probeDevice(const nx::sdk::IDeviceInfo* deviceInfo) override;
     nx::sdk::Result<nx::sdk::Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> doObtainDeviceAgent(
         const nx::sdk::IDeviceInfo* deviceInfo) override;
     std::string manifestString() const override;
-private:
+
+    std::string buildDeviceAgentSettingsModel(const rule_settings::SettingCollection& collection) const;
 };
 
 } // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

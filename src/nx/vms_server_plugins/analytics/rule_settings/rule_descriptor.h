@@ -137,7 +137,7 @@ struct RuleDescriptor
     const char* prefix = ""; //< Setting-name prefix.
     const char* caption = ""; //< Report switch, Section and its GroupBox.
     const char* reportSwitch = "";
-    bool reportSwitchDefault = true;
+    bool reportSwitchDefault = true; //< The model's default; every builder starts reporting.
     const char* eventTypeId = "";
     const char* sectionPrefix = ""; //< "intelligent." or "advancedIntelligent.".
     const char* eventTypeEntryIndent = "                "; //< Before the manifest entry.
@@ -167,7 +167,7 @@ struct RuleDescriptor
     ErrorUpdate setTransportFailure = ErrorUpdate::replace;
     bool abilityErrorWithdrawsRule = false;
     bool logAppliedValues = false;
-    bool logRequests = false; //< Logs each read and set request with its reply.
+    bool logRequests = false; //< Logs each parameter read and set request with its reply.
     bool sendSchedule = true;
     bool checkPropertyOperation = true;
     DecidingStateItem decidingStateItem = DecidingStateItem::last;
@@ -176,6 +176,7 @@ struct RuleDescriptor
     bool logDataObjectId = true; //< "ObjectId" items of Data.
     bool logClassTypes = true;
     bool logStateValue = false; //< "parse state:" + value.
+    const char* notificationOfferedLog = nullptr; //< Logged for every notification offered.
     const char* topicMatchedLog = nullptr; //< A line logged once the topic has matched.
 
     // Settings-model fragments, made once from the prefix (makeOutputChannelChoices).

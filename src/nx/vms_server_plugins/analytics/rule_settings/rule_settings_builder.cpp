@@ -84,7 +84,8 @@ RuleSettingsBuilder::RuleSettingsBuilder(
     const RuleDescriptor& descriptor, std::unique_ptr<FigureSet> figures)
     :
     m_d(descriptor),
-    m_reportEnabled(descriptor.reportSwitchDefault),
+    // Events are reported until the host's switch says otherwise, whatever the model offers.
+    m_reportEnabled(true),
     m_figures(figures ? std::move(figures) : std::make_unique<PolygonFigures>())
 {
     m_values.extra = descriptor.extraDefaults;
@@ -164,6 +165,7 @@ int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
             errorText += kPostGetFail;
             return -1;
         }
+        logRequest("postGetReqCommand", path, reply);
         onCameraReply("postGetReqCommand", path, reply);
         const int result = parseGetReqCommand(reply);
         if (result != 0)
@@ -525,6 +527,7 @@ int RuleSettingsBuilder::postSetReqCommand(std::string& errorText)
             errorText += kPostSetFail;
         return -1;
     }
+    logRequest("postSetReqCommand", path, reply);
     onCameraReply("postSetReqCommand", path, reply);
     const int result = parseSetReqCommand(reply);
     if (result != 0)
@@ -569,6 +572,16 @@ void RuleSettingsBuilder::onCameraReply(const char*, const std::string&, const s
 {
 }
 
+void RuleSettingsBuilder::logRequest(
+    const char* operation, const std::string& path, const std::string& reply) const
+{
+    // The path carries no credentials: they travel in the Authorization header only.
+    if (!m_d.logRequests)
+        return;
+    log() << m_d.className << "::" << operation << " urlRequest:" << path;
+    log() << m_d.className << "::" << operation << " urlResponse:" << reply;
+}
+
 bool RuleSettingsBuilder::readState(const std::string& /*itemName*/, const std::string& value) const
 {
     return toBool(value);
@@ -608,6 +621,8 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
 {
     if (!isReportEnabled() || !isRuleSupported())
         return nullptr;
+    if (m_d.notificationOfferedLog)
+        log() << m_d.notificationOfferedLog;
 
     const tinyxml2::XMLElement* topic = findChildElement(notification, kXmlTopic);
     if (!topic)

@@ -82,6 +82,7 @@ protected:
     void withdrawRule() { m_ruleSupported.store(false); }
 
 private:
+    void logRequest(const char* operation, const std::string& path, const std::string& reply) const;
     void readHostSetting(const HostSetting& setting, SettingsMap& values);
     void writeHostSetting(const HostSetting& setting, SettingsMap& values) const;
     bool isStateItem(const char* name) const;

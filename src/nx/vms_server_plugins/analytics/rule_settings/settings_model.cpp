@@ -156,6 +156,26 @@ std::string makePolygonRepeater(const std::string& prefix, int count)
     });
 }
 
+std::string makeBoxRepeater(const std::string& prefix, int count)
+{
+    const std::string name = jsonString(prefix + kSuffixBox + "#" + kSuffixFigure);
+    const std::string figure = object({
+        member("type", "\"BoxFigure\""),
+        member("name", name),
+    });
+    const std::string figureTemplate = object({
+        member("type", "\"GroupBox\""),
+        member("caption", "\"Box #\""),
+        member("filledCheckItems", "[" + name + "]"),
+        member("items", "[\n" + figure + "\n]"),
+    });
+    return object({
+        member("type", "\"Repeater\""),
+        member("count", toString(count)),
+        member("template", figureTemplate),
+    });
+}
+
 std::string makeSection(
     const RuleDescriptor& d, const std::string& figureRepeater, int alarmOutCount)
 {

@@ -29,6 +29,9 @@ std::string makeGroupBox(const std::string& caption, const std::vector<std::stri
 /** The Repeater of polygons: count copies of the "Polygon #" template. */
 std::string makePolygonRepeater(const std::string& prefix, int count);
 
+/** The Repeater of boxes: count copies of the "Box #" template. */
+std::string makeBoxRepeater(const std::string& prefix, int count);
+
 /**
  * The rule's Section: its GroupBox with the figure Repeater, the "Config" group and the
  * "Action" group, the two groups holding the descriptor's host settings in table order.

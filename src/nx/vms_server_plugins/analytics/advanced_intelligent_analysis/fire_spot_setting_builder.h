@@ -1,0 +1,16 @@
+#pragma once
+
+#include <nx/vms_server_plugins/analytics/rule_settings/rule_settings_builder.h>
+
+namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
+
+/** The fire spot rule: a small fire inside up to eight drawn boxes. */
+class fireSpotSettingsBuilder: public rule_settings::RuleSettingsBuilder
+{
+public:
+    fireSpotSettingsBuilder();
+
+    static const rule_settings::RuleDescriptor& ruleDescriptor();
+};
+
+} // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

@@ -1,0 +1,55 @@
+#pragma once
+
+// Box figures: the fire spot rule's rectangles, kept as two opposite corners in the camera's
+// box grid (384 across, 240 down) instead of camera percent. Read and written as the host's
+// figure values and as the set request's box list.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include <nx/kit/json.h>
+
+#include <nx/vms_server_plugins/analytics/common/region_query.h>
+
+namespace nx::vms_server_plugins::analytics::rule_settings {
+
+inline constexpr double kBoxGridWidth = 384.0;
+inline constexpr double kBoxGridHeight = 240.0;
+
+/**
+ * A grid coordinate from a value in double precision: nullopt when not finite, else limited to
+ * -extent..extent and then narrowed to float. A corner may lie outside the image on the left or
+ * top (the camera takes negative values), but never so far that the box list's integers could
+ * overflow.
+ */
+std::optional<float> toGridCoordinate(double value, double extent);
+
+/** The host's fraction 0..1 as a grid coordinate (a missing or non-numeric number reads as 0). */
+std::optional<float> fractionToGrid(const nx::kit::Json& value, double extent);
+
+/** A grid coordinate as the host's fraction, divided as a 32-bit float and widened. */
+double gridToFraction(float grid, double extent);
+
+/** A grid value as the box list writes it: truncated toward zero (0 when it cannot be). */
+int gridToInt(float grid);
+
+/**
+ * Reads a box figure value into the entry: as the polygon reader does, except that the points
+ * go into the grid and a figure needs 2 to 8 points. -1 with the JSON reader's message when the
+ * text is not JSON; 0 when it holds no figure or one that cannot be taken (the entry unchanged);
+ * else the number of points taken.
+ */
+int parseBoxFigureSetting(const std::string& text, PolygonRegion& box, std::string& error);
+
+/** The box figure value of an entry (always 0); the empty value for a negative number or no points. */
+int buildBoxFigureSetting(int number, std::string& out, const PolygonRegion& box,
+    const char* prefix, const char* defaultColor);
+
+/**
+ * "&regionCount=1&regionBegin=1&motionDetectionAreaCount=N..." for the first count boxes,
+ * each as topX, topY, width and height from its first two points; count is clamped to the array.
+ */
+std::string buildBoxRegionQuery(const PolygonRegion* boxes, std::size_t boxesSize, int count);
+
+} // namespace nx::vms_server_plugins::analytics::rule_settings

@@ -1,0 +1,139 @@
+#include "box_figures.h"
+
+#include <algorithm>
+
+#include <nx/kit/debug.h>
+
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/numbers.h>
+
+#include "box_codec.h"
+#include "figure_codec.h"
+#include "settings_model.h"
+
+namespace nx::vms_server_plugins::analytics::rule_settings {
+
+const char* BoxFigures::settingWord() const
+{
+    return kSuffixBox;
+}
+
+int BoxFigures::applyFigure(
+    const std::string& text, const RuleDescriptor& /*descriptor*/, std::string& error)
+{
+    if (m_applied >= kMaxRegions)
+    {
+        PolygonRegion scratch;
+        const int result = parseBoxFigureSetting(text, scratch, error);
+        return result < 0 ? result : 0;
+    }
+    const int result = parseBoxFigureSetting(text, m_boxes[static_cast<size_t>(m_applied)], error);
+    if (result > 0)
+        ++m_applied;
+    return result;
+}
+
+std::string BoxFigures::figureValue(int n, const RuleDescriptor& d) const
+{
+    std::string value;
+    if (n < 1 || n > m_regionCount || n > kMaxRegions)
+        buildBoxFigureSetting(-1, value, PolygonRegion(), d.prefix, d.figureColor);
+    else
+        buildBoxFigureSetting(n, value, m_boxes[static_cast<size_t>(n - 1)], d.prefix, d.figureColor);
+    return value;
+}
+
+void BoxFigures::beginReply()
+{
+    m_boxCursor = -1;
+    m_corner = {};
+}
+
+bool BoxFigures::checkCursors(const RuleDescriptor& d) const
+{
+    if (m_boxCursor >= m_regionCount)
+    {
+        NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
+            << m_boxCursor << " count:" << m_regionCount;
+        return false;
+    }
+    return true;
+}
+
+ReplyLine BoxFigures::readReplyLine(
+    const std::string& key, const std::string& value, const RuleDescriptor& d)
+{
+    const bool isCount = key == kParamMotionDetectionAreaCount;
+    const bool isCursor =
+        key == kParamMotionDetectionAreaBegin || key == kParamNextMotionDetectionAreaUrl;
+    const bool isTopX = key == kParamTopX;
+    const bool isTopY = key == kParamTopY;
+    const bool isWidth = key == kParamWidth;
+    const bool isHeight = key == kParamHeight;
+    if (!(isCount || isCursor || isTopX || isTopY || isWidth || isHeight))
+        return ReplyLine::notMine;
+
+    if (isCount || isCursor)
+    {
+        const auto number = parseInt(value);
+        if (!number)
+            return ReplyLine::taken;
+        if (isCount)
+        {
+            m_regionCount = std::clamp(*number, 0, kMaxRegions);
+            return ReplyLine::taken;
+        }
+        const long long index = static_cast<long long>(*number) - 1;
+        if (index < 0 || index >= kMaxRegions)
+        {
+            NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
+                << index << " count:" << m_regionCount;
+            return ReplyLine::stop;
+        }
+        m_boxCursor = static_cast<int>(index);
+        m_boxes[static_cast<size_t>(m_boxCursor)].pointCount = 2;
+        m_corner = {};
+        return ReplyLine::taken;
+    }
+
+    if (m_boxCursor < 0)
+        return ReplyLine::taken;
+    const auto number = parseDouble(value);
+    if (!number)
+        return ReplyLine::taken;
+    auto& points = m_boxes[static_cast<size_t>(m_boxCursor)].points;
+    // Limited to the grid here, so that nothing from the camera reaches an integer conversion
+    // out of range.
+    std::optional<float> coordinate;
+    if (isTopX || isWidth)
+    {
+        coordinate = toGridCoordinate(*number + (isWidth ? m_corner.x : 0.0F), kBoxGridWidth);
+    }
+    else
+    {
+        coordinate = toGridCoordinate(*number + (isHeight ? m_corner.y : 0.0F), kBoxGridHeight);
+    }
+    if (!coordinate)
+        return ReplyLine::taken;
+    if (isTopX)
+        m_corner.x = points[0].x = *coordinate;
+    else if (isTopY)
+        m_corner.y = points[0].y = *coordinate;
+    else if (isWidth)
+        points[1].x = *coordinate;
+    else
+        points[1].y = *coordinate;
+    return ReplyLine::taken;
+}
+
+std::string BoxFigures::buildQuery() const
+{
+    return buildBoxRegionQuery(m_boxes.data(), m_boxes.size(), m_regionCount);
+}
+
+std::string BoxFigures::repeaterItem(const RuleDescriptor& d, int maxRegionNum) const
+{
+    return makeBoxRepeater(d.prefix, maxRegionNum);
+}
+
+} // namespace nx::vms_server_plugins::analytics::rule_settings
