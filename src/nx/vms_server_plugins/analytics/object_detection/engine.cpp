@@ -54,6 +54,19 @@ Engine::~Engine() = default;
 
 bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
+    try
+    {
+        return probe(deviceInfo);
+    }
+    catch (...)
+    {
+        NX_PRINT << "probeDevice failed";
+    }
+    return false;
+}
+
+bool Engine::probe(const IDeviceInfo* deviceInfo) const
+{
     if (!deviceInfo)
         return false;
     if (!isSupportedDevice(text(deviceInfo->model()), text(deviceInfo->vendor())))
@@ -88,7 +101,14 @@ bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 
 Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(const IDeviceInfo* deviceInfo)
 {
-    return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(deviceInfo));
+    try
+    {
+        return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(deviceInfo));
+    }
+    catch (...)
+    {
+        return error(ErrorCode::internalError, "Cannot create the device agent");
+    }
 }
 
 std::string Engine::buildDeviceAgentSettingsModel() const

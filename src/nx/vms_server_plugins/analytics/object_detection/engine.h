@@ -20,6 +20,9 @@ public:
 
     /** The same for every camera: the three class switches. */
     std::string buildDeviceAgentSettingsModel() const;
+
+private:
+    bool probe(const nx::sdk::IDeviceInfo* deviceInfo) const;
 };
 
 } // namespace nx::vms_server_plugins::analytics::object_detection
