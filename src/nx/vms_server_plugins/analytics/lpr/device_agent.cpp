@@ -30,7 +30,6 @@ constexpr char kUnknown[] = "Unknown";
 constexpr char kBrandUnknown[] = "Brand_Unknown";
 constexpr char kMulticolor[] = "Multicolor";
 constexpr char kItasha[] = "Itasha";
-constexpr char kBrand[] = "Brand";
 
 constexpr char kManifest[] =
     R"({"capabilities": "disableStreamSelection", )"
@@ -403,7 +402,7 @@ ObjectList DeviceAgent::parseNotifyMessagePacket(
             {
                 enter(attributes, kAttrVehicleType, kOther);
             }
-            if (const char* brand = elementText(findChildElement(info, kBrand)))
+            if (const char* brand = elementText(findChildElement(info, kAttrBrand)))
             {
                 NX_PRINT << "Brand:" << brand;
                 enter(attributes, kAttrVehicleBrand, brand);
