@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nx/vms_server_plugins/analytics/common/camera_request.h>
+
 #include <host/module_host.h>
 #include <nx/kit/json.h>
 #include <nx/vms_server_plugins/analytics/common/camera_transport.h>
@@ -81,7 +83,7 @@ TEST_F(EventDeviceAgent, LoggedDeviceUrlNeverShowsAUserPart)
         {"", ""},
     };
     for (const auto& row: rows)
-        EXPECT_EQ(deviceUrlForLog(row.url), row.logged) << row.url;
+        EXPECT_EQ(urlForLog(row.url), row.logged) << row.url;
 
     // An agent given such a URL finds no camera and says nothing of the secret.
     LogCapture log;

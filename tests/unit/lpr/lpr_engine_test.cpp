@@ -82,7 +82,7 @@ TEST(LprEngine, ProbeTable)
             false, false},
         {"other model", {200, "WhiteListOpen=1\n"}, false, "Kalmero Inc", "AB-100", "", kPassword, false, false, false},
         {"unreadable device URL", {200, "WhiteListOpen=1\n"}, false, "Kalmero Inc", "KX-2240-LPR",
-            "rtsp://127.0.0.1/stream", kPassword, false, true, false},
+            "rtsp://127.0.0.1/stream", kPassword, false, false, false},
     };
     for (const auto& row: rows)
     {

@@ -103,16 +103,19 @@ TEST(ThermalEngine, ProbeRefusesWithoutAskingOrWithoutAnswer)
     }
     EXPECT_TRUE(camera.targets().empty());
 
-    // A refused port and a URL that cannot be read are refused with the log line.
-    for (const std::string& url: {"http://127.0.0.1:" + std::to_string(CameraSimulator::refusedPort()) + "/?channel=1",
-        std::string("not a url")})
+    // A refused port is refused with the log line; a URL that cannot be read names no camera
+    // to ask, so nothing is sent and nothing logged.
+    for (const auto& [url, logged]: {
+        std::pair{"http://127.0.0.1:" + std::to_string(CameraSimulator::refusedPort()) + "/?channel=1", true},
+        std::pair{std::string("not a url"), false}})
     {
         LogCapture log;
         auto description = describe(camera);
         description.url = url;
         EXPECT_FALSE(engine->isCompatible(kx::host::makeDeviceInfo(description).get()).value()) << url;
-        EXPECT_EQ(log.count("Not Support Thermal, urlResponse:"), 1u) << url;
+        EXPECT_EQ(log.count("Not Support Thermal, urlResponse:"), logged ? 1u : 0u) << url;
     }
+    EXPECT_TRUE(camera.targets().empty());
 }
 
 TEST(ThermalEngine, ProbeOverHttps)

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <nx/sdk/analytics/plugin.h>
+
 namespace nx::vms_server_plugins::analytics {
 
 /** Vendor, version and the model prefixes of the cameras the plug-ins serve. */
@@ -33,5 +35,18 @@ std::string makePluginId(const PluginDescription& description);
 
 /** The plug-in manifest, one key to a line. */
 std::string makePluginManifest(const PluginDescription& description);
+
+/** A plug-in object answering its identity from its description; it only adds its engine. */
+class DescribedPlugin: public nx::sdk::analytics::Plugin
+{
+public:
+    explicit DescribedPlugin(const PluginDescription& description): m_description(description) {}
+
+    std::string pluginId() const override { return makePluginId(m_description); }
+    std::string manifestString() const override { return makePluginManifest(m_description); }
+
+private:
+    const PluginDescription m_description;
+};
 
 } // namespace nx::vms_server_plugins::analytics

@@ -1,36 +1,23 @@
 #include "plugin.h"
 
-#include <nx/vms_server_plugins/analytics/plugin_info.h>
-
 #include "engine.h"
 
 namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
 using namespace nx::sdk;
 
-namespace {
-
-constexpr PluginDescription kDescription{
-    /*idSuffix*/ ".advancedIntelligent",
-    /*nameSuffix*/ " Advanced Intelligent Analysis",
-    /*description*/ "A plugin for Advanced Intelligent Analysis.",
-    /*blankBeforeDescription*/ true};
-
-} // namespace
-
-std::string Plugin::pluginId() const
+Plugin::Plugin():
+    DescribedPlugin({
+        /*idSuffix*/ ".advancedIntelligent",
+        /*nameSuffix*/ " Advanced Intelligent Analysis",
+        /*description*/ "A plugin for Advanced Intelligent Analysis.",
+        /*blankBeforeDescription*/ true})
 {
-    return makePluginId(kDescription);
 }
 
 Result<Ptr<nx::sdk::analytics::Engine>> Plugin::doObtainEngine()
 {
     return Ptr<nx::sdk::analytics::Engine>(makeRefCounted<Engine>());
-}
-
-std::string Plugin::manifestString() const
-{
-    return makePluginManifest(kDescription);
 }
 
 } // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

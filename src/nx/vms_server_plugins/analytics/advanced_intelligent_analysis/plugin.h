@@ -1,17 +1,16 @@
 #pragma once
 
-#include <nx/sdk/analytics/plugin.h>
+#include <nx/vms_server_plugins/analytics/plugin_info.h>
 
 namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
-class Plugin: public nx::sdk::analytics::Plugin
+class Plugin: public DescribedPlugin
 {
 public:
+    Plugin();
     ~Plugin() override = default;
 
-    std::string pluginId() const override;
     nx::sdk::Result<nx::sdk::Ptr<nx::sdk::analytics::Engine>> doObtainEngine() override;
-    std::string manifestString() const override;
 };
 
 } // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

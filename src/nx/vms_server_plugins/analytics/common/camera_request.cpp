@@ -1,5 +1,7 @@
 #include "camera_request.h"
 
+#include <nx/kit/debug.h>
+
 #include "camera_transport.h"
 
 namespace nx::vms_server_plugins::analytics {
@@ -16,6 +18,19 @@ bool fillConnectionInfo(const nx::sdk::IDeviceInfo* deviceInfo, DeviceConnection
         connection.channel);
 }
 
+bool probeConnectionInfo(const nx::sdk::IDeviceInfo* deviceInfo, DeviceConnectionInfo& connection)
+{
+    if (!deviceInfo || !isSupportedDevice(deviceInfo->model(), deviceInfo->vendor()))
+        return false;
+    // A URL that cannot be read leaves no host: asking an empty one would only fail later.
+    return fillConnectionInfo(deviceInfo, connection);
+}
+
+bool isErrorReply(const std::string& reply)
+{
+    return reply.find(kErrorReplyMarker) != std::string::npos;
+}
+
 int sendCameraRequest(
     const DeviceConnectionInfo& connection, const std::string& path, std::string& reply, int timeoutSeconds)
 {
@@ -28,18 +43,28 @@ int sendCameraRequest(
         timeoutSeconds);
 }
 
-std::string urlForLog(const std::string& url)
+std::string urlForLog(std::string_view url)
 {
+    // A password may hold '/' or '@' unencoded: everything up to the last '@' goes.
     const auto schemeEnd = url.find("://");
-    const size_t authorityBegin = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
-    const size_t authorityEnd = url.find_first_of("/?#", authorityBegin);
-    const std::string authority = url.substr(authorityBegin,
-        authorityEnd == std::string::npos ? std::string::npos : authorityEnd - authorityBegin);
-    const auto at = authority.rfind('@');
-    if (at == std::string::npos)
-        return url;
-    return url.substr(0, authorityBegin) + authority.substr(at + 1)
-        + (authorityEnd == std::string::npos ? std::string() : url.substr(authorityEnd));
+    const size_t authorityBegin = schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3;
+    const auto at = url.rfind('@');
+    if (at == std::string_view::npos || at < authorityBegin)
+        return std::string(url);
+    std::string result(url.substr(0, authorityBegin));
+    result += url.substr(at + 1);
+    return result;
+}
+
+void logDeviceConnection(
+    std::string_view logPrefix, const nx::sdk::IDeviceInfo* deviceInfo, const DeviceConnectionInfo& connection)
+{
+    const char* url = deviceInfo ? deviceInfo->url() : nullptr;
+    const char* vendor = deviceInfo ? deviceInfo->vendor() : nullptr;
+    NX_PRINT_PREFIX(logPrefix) << "====>Engine::doObtainDeviceAgent:" << urlForLog(url ? url : "")
+        << " Vendor:" << (vendor ? vendor : "") << " login:" << connection.login;
+    NX_PRINT_PREFIX(logPrefix) << "Host:" << connection.host << " Port:" << connection.port
+        << " isHttps:" << (connection.isHttps ? 1 : 0) << " ChannelID:" << connection.channel;
 }
 
 } // namespace nx::vms_server_plugins::analytics

@@ -4,6 +4,7 @@
 // the host's device information, and send one CGI request over HTTPS or HTTP as it says.
 
 #include <string>
+#include <string_view>
 
 #include <nx/sdk/device_info.h>
 
@@ -17,11 +18,30 @@ namespace nx::vms_server_plugins::analytics {
  */
 bool fillConnectionInfo(const nx::sdk::IDeviceInfo* deviceInfo, DeviceConnectionInfo& connection);
 
+/**
+ * The device check and the URL of an engine's probe: false when the device is not one the
+ * plug-ins serve or its URL names no camera to ask (nothing is sent then).
+ */
+bool probeConnectionInfo(const nx::sdk::IDeviceInfo* deviceInfo, DeviceConnectionInfo& connection);
+
+/** The reply holds the camera's error marker. */
+bool isErrorReply(const std::string& reply);
+
+/** The request failed, or the camera answered it with an error reply. */
+inline bool isFailedRequest(int result, const std::string& reply)
+{
+    return result != 0 || isErrorReply(reply);
+}
+
 /** GET of path from the connection's camera with https_post or http_post; their result. */
 int sendCameraRequest(
     const DeviceConnectionInfo& connection, const std::string& path, std::string& reply, int timeoutSeconds);
 
-/** The URL as it may be logged: a "user:password@" part is cut out. */
-std::string urlForLog(const std::string& url);
+/** The URL as it may be logged: anything between the scheme and the last '@' is cut out. */
+std::string urlForLog(std::string_view url);
+
+/** The two lines a device agent logs of its camera; the password is never among them. */
+void logDeviceConnection(
+    std::string_view logPrefix, const nx::sdk::IDeviceInfo* deviceInfo, const DeviceConnectionInfo& connection);
 
 } // namespace nx::vms_server_plugins::analytics

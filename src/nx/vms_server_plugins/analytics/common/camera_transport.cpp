@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kHttpDefaultTimeoutSeconds = 2;
 constexpr int kHttpsDefaultTimeoutSeconds = 10;
-constexpr char kErrorReplyPrefix[] = "Error,return=";
 
 struct SharedDigest
 {
@@ -312,7 +311,7 @@ int authorize(
     }
     if (status != 401)
     {
-        text = kErrorReplyPrefix + decimal(status);
+        text = kErrorReplyMarker + decimal(status);
         return status;
     }
 
@@ -528,7 +527,7 @@ int http_post(
 
                 std::string body = result->status == 200
                     ? result->body
-                    : kErrorReplyPrefix + decimal(result->status);
+                    : kErrorReplyMarker + decimal(result->status);
                 markChallenge(use, true);
                 reply = std::move(body);
                 return 0;

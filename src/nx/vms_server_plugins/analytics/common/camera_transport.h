@@ -8,6 +8,9 @@ namespace httplib { class Client; }
 
 namespace nx::vms_server_plugins::analytics {
 
+/** Opens a camera's error reply, and our reply for a non-200 answer over plain HTTP. */
+inline constexpr char kErrorReplyMarker[] = "Error,return=";
+
 /**
  * The last Digest challenge received over plain HTTP. There is one record for the whole
  * process, shared by every camera; it is keyed by host and port, so two cameras behind one

@@ -5,7 +5,7 @@
 #include <nx/kit/debug.h>
 #include <nx/kit/json.h>
 #include <nx/kit/utils.h>
-#include <nx/vms_server_plugins/analytics/common/device_connection.h>
+#include <nx/vms_server_plugins/analytics/common/camera_request.h>
 
 #include "engine.h"
 #include "ini.h"
@@ -19,11 +19,6 @@ namespace {
 
 constexpr char kSettingSuccessText[] = "Setting Success";
 
-std::string text(const char* value)
-{
-    return value ? value : "";
-}
-
 /** The model as the SDK's writer prints it (keys ordered, one line). */
 std::string normalizedJson(const std::string& model)
 {
@@ -34,37 +29,15 @@ std::string normalizedJson(const std::string& model)
 
 } // namespace
 
-std::string deviceUrlForLog(std::string_view url)
-{
-    const auto schemeEnd = url.find("://");
-    const size_t authorityStart = (schemeEnd == std::string_view::npos) ? 0 : schemeEnd + 3;
-    const auto at = url.rfind('@');
-    if (at == std::string_view::npos || at < authorityStart)
-        return std::string(url);
-    std::string result(url.substr(0, authorityStart));
-    result += url.substr(at + 1);
-    return result;
-}
-
 DeviceAgent::DeviceAgent(Engine* engine, const IDeviceInfo* deviceInfo):
     ConsumingDeviceAgent(deviceInfo, ini().enableOutput, ""),
     m_engine(engine)
 {
     DeviceConnectionInfo connection;
-    const std::string url = deviceInfo ? text(deviceInfo->url()) : "";
-    if (deviceInfo)
-    {
-        connection.login = text(deviceInfo->login());
-        connection.password = text(deviceInfo->password());
-    }
     // A URL that does not parse leaves the fixed starting values; the probe then finds nothing.
-    parseDeviceUrl(url, connection.host, connection.port, connection.isHttps, connection.channel);
+    fillConnectionInfo(deviceInfo, connection);
 
-    NX_PRINT << "====>Engine::doObtainDeviceAgent:" << deviceUrlForLog(url)
-        << " Vendor:" << (deviceInfo ? text(deviceInfo->vendor()) : "")
-        << " login:" << connection.login;
-    NX_PRINT << "Host:" << connection.host << " Port:" << connection.port
-        << " isHttps:" << (connection.isHttps ? "1" : "0") << " ChannelID:" << connection.channel;
+    logDeviceConnection(nx::kit::debug::fileBaseName(__FILE__), deviceInfo, connection);
 
     m_generalEventManager.setDeviceInfo(connection);
 }

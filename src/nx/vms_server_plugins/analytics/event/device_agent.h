@@ -32,10 +32,4 @@ private:
     GeneralEventManager m_generalEventManager;
 };
 
-/**
- * The device URL as it may be logged: anything between the scheme and the last '@' may be a
- * user or password part and is dropped.
- */
-std::string deviceUrlForLog(std::string_view url);
-
 } // namespace nx::vms_server_plugins::analytics::event

@@ -3,8 +3,7 @@
 #include <exception>
 
 #include <nx/kit/debug.h>
-#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
-#include <nx/vms_server_plugins/analytics/common/device_connection.h>
+#include <nx/vms_server_plugins/analytics/common/camera_request.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
 #include "device_agent.h"
@@ -15,20 +14,6 @@ namespace nx::vms_server_plugins::analytics::event {
 
 using namespace nx::sdk;
 
-namespace {
-
-std::string text(const char* value)
-{
-    return value ? value : "";
-}
-
-bool isFailedReply(int result, const std::string& reply)
-{
-    return result != 0 || reply.find(kErrorReplyMark) != std::string::npos;
-}
-
-} // namespace
-
 Engine::Engine(): nx::sdk::analytics::Engine(ini().enableOutput, "")
 {
 }
@@ -37,27 +22,20 @@ bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
     try
     {
-        if (!deviceInfo || !isSupportedDevice(text(deviceInfo->model()), text(deviceInfo->vendor())))
-            return false;
-
         DeviceConnectionInfo c;
-        if (!parseDeviceUrl(text(deviceInfo->url()), c.host, c.port, c.isHttps, c.channel))
+        if (!probeConnectionInfo(deviceInfo, c))
             return false;
-        c.login = text(deviceInfo->login());
-        c.password = text(deviceInfo->password());
 
         const auto get =
             [&c](const std::string& path, std::string& reply)
             {
-                return c.isHttps
-                    ? https_post(c.host, c.port, c.login, c.password, path, reply, kLightProbeTimeoutSeconds)
-                    : http_post(c.host, c.port, c.login, c.password, path, reply, kLightProbeTimeoutSeconds);
+                return sendCameraRequest(c, path, reply, kLightProbeTimeoutSeconds);
             };
 
         // A camera that fails the LED query is not asked for the lamp.
         std::string reply;
         int result = get(kWhiteLedGetPath + toString(c.channel), reply);
-        if (isFailedReply(result, reply))
+        if (isFailedRequest(result, reply))
         {
             NX_PRINT << "Host:" << c.host << " Not Support Event, urlResponse:" << reply;
             return false;
@@ -67,7 +45,7 @@ bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 
         reply.clear();
         result = get(kRedBlueLampGetPath, reply);
-        if (isFailedReply(result, reply))
+        if (isFailedRequest(result, reply))
         {
             NX_PRINT << "Host:" << c.host << " Not Support Event, urlResponse:" << reply;
             return false;

@@ -2,7 +2,7 @@
 
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
-#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
+#include <nx/vms_server_plugins/analytics/common/camera_request.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
 namespace nx::vms_server_plugins::analytics::event {
@@ -12,16 +12,10 @@ namespace {
 constexpr char kUnknownSettingText[] = "Unable to find the active settings section";
 constexpr char kSettingFailText[] = "Setting Fail: ";
 
-/** The camera answered and did not mark its reply as an error. */
-bool isGoodReply(int result, const std::string& reply)
-{
-    return result == 0 && reply.find(kErrorReplyMark) == std::string::npos;
-}
-
 /** An error reply offers nothing, even when it happens to hold the mode word. */
 bool offers(int result, const std::string& reply, const char* modeWord)
 {
-    return isGoodReply(result, reply) && reply.find(modeWord) != std::string::npos;
+    return !isFailedRequest(result, reply) && reply.find(modeWord) != std::string::npos;
 }
 
 /** Joins the present pieces of a JSON list with commas. */
@@ -71,10 +65,7 @@ void GeneralEventManager::setDeviceInfo(const DeviceConnectionInfo& connection)
 
 int GeneralEventManager::get(const std::string& path, std::string& reply, int timeoutSeconds) const
 {
-    const auto& c = m_connection;
-    return c.isHttps
-        ? https_post(c.host, c.port, c.login, c.password, path, reply, timeoutSeconds)
-        : http_post(c.host, c.port, c.login, c.password, path, reply, timeoutSeconds);
+    return sendCameraRequest(m_connection, path, reply, timeoutSeconds);
 }
 
 void GeneralEventManager::probeLightSupport()
@@ -148,7 +139,7 @@ bool GeneralEventManager::doManualControl(const std::string& settingName, std::s
 
     // The support flags are not consulted: a press always reaches the camera.
     std::string reply;
-    if (isGoodReply(get(path, reply, /*timeoutSeconds*/ 0), reply))
+    if (!isFailedRequest(get(path, reply, /*timeoutSeconds*/ 0), reply))
         return true;
 
     NX_PRINT << "Host:" << m_connection.host << " Manual Control Fail, urlResponse:" << reply;

@@ -18,7 +18,6 @@ inline constexpr char kRedBlueLampStartPath[] =
 inline constexpr char kRedBlueLampStopPath[] = "/cgi-bin/sensor.cgi?action=set&type=RedBlueLamp&RedBlueLampMode=0";
 inline constexpr char kWhiteLedModeWord[] = "WhiteLedManualMode";
 inline constexpr char kRedBlueLampModeWord[] = "RedBlueLampMode";
-inline constexpr char kErrorReplyMark[] = "Error,return=";
 /** Light requests of the probes wait this long; switching uses the transport's default. */
 inline constexpr int kLightProbeTimeoutSeconds = 2;
 

@@ -2,8 +2,7 @@
 
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
-#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
-#include <nx/vms_server_plugins/analytics/common/device_connection.h>
+#include <nx/vms_server_plugins/analytics/common/camera_request.h>
 
 #include "device_agent.h"
 #include "ini.h"
@@ -16,17 +15,11 @@ namespace {
 
 constexpr char kLprLinkParamPath[] = "/cgi-bin/param.cgi?action=get&type=LprLinkParam";
 constexpr char kWhiteListOpen[] = "WhiteListOpen=1";
-constexpr char kErrorReply[] = "Error,return=";
 constexpr int kProbeTimeoutSeconds = 1;
 
 constexpr char kSettingsModel[] =
     R"({"type": "Settings", "items": [{"type": "GroupBox", "items": [{"type": "CheckBox", )"
     R"("caption": "Send object attributes", "name": "lpr.attributes.enable", "defaultValue": true}]}]})";
-
-const char* orEmpty(const char* text)
-{
-    return text ? text : "";
-}
 
 } // namespace
 
@@ -40,30 +33,14 @@ bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
     try
     {
-        if (!deviceInfo || !isSupportedDevice(deviceInfo->model(), deviceInfo->vendor()))
+        DeviceConnectionInfo connection;
+        if (!probeConnectionInfo(deviceInfo, connection))
             return false;
 
-        std::string host;
-        int port = 0;
-        bool isHttps = false;
-        int channel = 0;
-        // Nothing to ask when the URL names no camera; the URL is not logged (it may carry a
-        // user part).
-        if (!parseDeviceUrl(deviceInfo->url(), host, port, isHttps, channel))
-        {
-            NX_PRINT << "probeDevice: the device URL is not readable, device not probed";
-            return false;
-        }
-
-        const std::string login = orEmpty(deviceInfo->login());
-        const std::string password = orEmpty(deviceInfo->password());
         std::string reply;
-        const int result = isHttps
-            ? https_post(host, port, login, password, kLprLinkParamPath, reply, kProbeTimeoutSeconds)
-            : http_post(host, port, login, password, kLprLinkParamPath, reply, kProbeTimeoutSeconds);
-        if (result != 0 || reply.find(kErrorReply) != std::string::npos)
+        if (isFailedRequest(sendCameraRequest(connection, kLprLinkParamPath, reply, kProbeTimeoutSeconds), reply))
         {
-            NX_PRINT << "Host:" << host << " Not Support Object, urlResponse:" << reply;
+            NX_PRINT << "Host:" << connection.host << " Not Support Object, urlResponse:" << reply;
             return false;
         }
         return reply.find(kWhiteListOpen) != std::string::npos;

@@ -2,8 +2,7 @@
 
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
-#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
-#include <nx/vms_server_plugins/analytics/common/device_connection.h>
+#include <nx/vms_server_plugins/analytics/common/camera_request.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
 #include "device_agent.h"
@@ -17,16 +16,10 @@ using namespace nx::sdk;
 namespace {
 
 constexpr char kAbilityPath[] = "/cgi-bin/param.cgi?action=get&type=AIMultiObjectDetectAbility&cameraID=";
-constexpr char kErrorReply[] = "Error,return=";
 constexpr int kProbeTimeoutSeconds = 2;
 
 /** Any one of these in the ability reply is enough. */
 constexpr const char* kCapabilityTexts[] = {"faceEnable=1", "fullBodyEnable=1", "vehicleEnable=1"};
-
-std::string text(const char* value)
-{
-    return value ? std::string(value) : std::string();
-}
 
 /** Indents every line after the first, so a nested JSON text lines up with its parent. */
 std::string indentNested(std::string json, const std::string& indent)
@@ -67,28 +60,15 @@ bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 
 bool Engine::probe(const IDeviceInfo* deviceInfo) const
 {
-    if (!deviceInfo)
-        return false;
-    if (!isSupportedDevice(text(deviceInfo->model()), text(deviceInfo->vendor())))
+    DeviceConnectionInfo connection;
+    if (!probeConnectionInfo(deviceInfo, connection))
         return false;
 
-    std::string host;
-    int port = 0;
-    bool isHttps = false;
-    int channel = 0;
-    // A URL that does not parse leaves the fields as they are; the request then simply fails.
-    parseDeviceUrl(text(deviceInfo->url()), host, port, isHttps, channel);
-
-    const std::string path = std::string(kAbilityPath) + toString(channel);
-    const std::string login = text(deviceInfo->login());
-    const std::string password = text(deviceInfo->password());
     std::string reply;
-    const int result = isHttps
-        ? https_post(host, port, login, password, path, reply, kProbeTimeoutSeconds)
-        : http_post(host, port, login, password, path, reply, kProbeTimeoutSeconds);
-    if (result != 0 || reply.find(kErrorReply) != std::string::npos)
+    const std::string path = std::string(kAbilityPath) + toString(connection.channel);
+    if (isFailedRequest(sendCameraRequest(connection, path, reply, kProbeTimeoutSeconds), reply))
     {
-        NX_PRINT << "Host:" << host << " Not Support AIMultiObjectDetect, urlResponse:" << reply;
+        NX_PRINT << "Host:" << connection.host << " Not Support AIMultiObjectDetect, urlResponse:" << reply;
         return false;
     }
     for (const char* capability: kCapabilityTexts)

@@ -38,14 +38,8 @@ RuleDeviceAgent::RuleDeviceAgent(const IDeviceInfo* deviceInfo, bool enableOutpu
     DeviceConnectionInfo connection;
     fillConnectionInfo(deviceInfo, connection);
 
-    if (m_texts.logConnection && deviceInfo)
-    {
-        NX_PRINT_PREFIX(m_texts.logPrefix) << "====>Engine::doObtainDeviceAgent:"
-            << urlForLog(deviceInfo->url() ? deviceInfo->url() : "") << " Vendor:"
-            << (deviceInfo->vendor() ? deviceInfo->vendor() : "") << " login:" << connection.login;
-        NX_PRINT_PREFIX(m_texts.logPrefix) << "Host:" << connection.host << " Port:" << connection.port
-            << " isHttps:" << (connection.isHttps ? 1 : 0) << " ChannelID:" << connection.channel;
-    }
+    if (m_texts.logConnection)
+        logDeviceConnection(m_texts.logPrefix, deviceInfo, connection);
 
     m_settingCollection->setDeviceInfo(connection);
     std::string errorText;

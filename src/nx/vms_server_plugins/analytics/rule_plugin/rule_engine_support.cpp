@@ -8,8 +8,6 @@ namespace nx::vms_server_plugins::analytics::rule_plugin {
 
 namespace {
 
-constexpr char kErrorReplyMarker[] = "Error,return=";
-
 std::string eventTypeEntry(const EventTypeEntry& entry)
 {
     std::string text = "{\n";
@@ -108,12 +106,9 @@ std::string buildRuleDeviceAgentManifest(const rule_settings::SettingCollection&
 bool probeRuleCamera(const nx::sdk::IDeviceInfo* deviceInfo, const ProbeRequest& request,
     const std::string& pathWithoutChannel, bool appendChannel, std::string& reply)
 {
-    if (!deviceInfo || !isSupportedDevice(deviceInfo->model(), deviceInfo->vendor()))
-        return false;
-
     DeviceConnectionInfo connection;
-    // A URL that does not parse leaves no host to ask; channel 0 names no camera channel.
-    if (!fillConnectionInfo(deviceInfo, connection) || (appendChannel && connection.channel == 0))
+    // Channel 0 names no camera channel.
+    if (!probeConnectionInfo(deviceInfo, connection) || (appendChannel && connection.channel == 0))
         return false;
 
     std::string path = pathWithoutChannel;
@@ -121,8 +116,7 @@ bool probeRuleCamera(const nx::sdk::IDeviceInfo* deviceInfo, const ProbeRequest&
         path += std::to_string(connection.channel);
 
     reply.clear();
-    if (sendCameraRequest(connection, path, reply, request.timeoutSeconds) != 0
-        || reply.find(kErrorReplyMarker) != std::string::npos)
+    if (isFailedRequest(sendCameraRequest(connection, path, reply, request.timeoutSeconds), reply))
     {
         NX_PRINT_PREFIX(request.logPrefix) << "Host:" << connection.host << request.refusalText
             << ", urlResponse:" << reply;

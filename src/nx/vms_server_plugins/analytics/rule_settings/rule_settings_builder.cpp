@@ -6,7 +6,7 @@
 #include <tinyxml2.h>
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
-#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
+#include <nx/vms_server_plugins/analytics/common/camera_request.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
@@ -20,7 +20,6 @@ using nx::sdk::analytics::EventMetadata;
 
 namespace {
 
-constexpr char kErrorReply[] = "Error,return=";
 constexpr char kPostGetFail[] = "Post Get Request Fail";
 constexpr char kPostGetAbilityFail[] = "Post Get Ability Request Fail";
 constexpr char kPostSetFail[] = "Post Set Request Fail";
@@ -146,10 +145,7 @@ std::string RuleSettingsBuilder::requestPath(const char* action, const char* typ
 
 int RuleSettingsBuilder::sendRequest(const std::string& path, std::string& reply) const
 {
-    const auto& c = m_connection;
-    return c.isHttps
-        ? https_post(c.host, c.port, c.login, c.password, path, reply, /*timeoutSeconds*/ 0)
-        : http_post(c.host, c.port, c.login, c.password, path, reply, /*timeoutSeconds*/ 0);
+    return sendCameraRequest(m_connection, path, reply, /*timeoutSeconds*/ 0);
 }
 
 int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
@@ -214,7 +210,7 @@ int RuleSettingsBuilder::postGetAbilityReqCommand(std::string& errorText)
 
 int RuleSettingsBuilder::parseGetAbilityReqCommand(const std::string& reply)
 {
-    if (reply.find(kErrorReply) != std::string::npos)
+    if (isErrorReply(reply))
     {
         log() << m_d.className << "::parseGetAbilityReqCommand urlResponse fail, urlResponse:"
             << reply;
@@ -239,7 +235,7 @@ int RuleSettingsBuilder::parseGetAbilityReqCommand(const std::string& reply)
 
 int RuleSettingsBuilder::parseGetReqCommand(const std::string& reply)
 {
-    if (reply.find(kErrorReply) != std::string::npos)
+    if (isErrorReply(reply))
     {
         log() << m_d.className << "::parseGetReqCommand urlResponse fail, urlResponse:" << reply;
         return -1;

@@ -4,8 +4,7 @@
 
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
-#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
-#include <nx/vms_server_plugins/analytics/common/device_connection.h>
+#include <nx/vms_server_plugins/analytics/common/camera_request.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
 #include "device_agent.h"
@@ -78,29 +77,17 @@ bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
     try
     {
-        if (!deviceInfo || !isSupportedDevice(deviceInfo->model(), deviceInfo->vendor()))
+        DeviceConnectionInfo connection;
+        if (!probeConnectionInfo(deviceInfo, connection))
             return false;
 
-        std::string host;
-        int port = 0;
-        bool isHttps = false;
-        int channel = 0;
-        // A URL that cannot be read leaves the host empty: the request then fails and the
-        // camera is refused below like any other that does not answer.
-        parseDeviceUrl(deviceInfo->url(), host, port, isHttps, channel);
-
-        const std::string login = deviceInfo->login() ? deviceInfo->login() : "";
-        const std::string password = deviceInfo->password() ? deviceInfo->password() : "";
-        const std::string path = kThermalAbilityPath + toString(channel);
-
         std::string reply;
-        const int result = isHttps
-            ? https_post(host, port, login, password, path, reply, kProbeTimeoutSeconds)
-            : http_post(host, port, login, password, path, reply, kProbeTimeoutSeconds);
+        const int result = sendCameraRequest(
+            connection, kThermalAbilityPath + toString(connection.channel), reply, kProbeTimeoutSeconds);
         if (result == 0 && reply.find(kIsThermal) != std::string::npos)
             return true;
 
-        NX_PRINT << "Host:" << host << "Not Support Thermal, urlResponse:" << reply;
+        NX_PRINT << "Host:" << connection.host << "Not Support Thermal, urlResponse:" << reply;
         return false;
     }
     catch (const std::exception& e)
