@@ -48,7 +48,7 @@ void run(kx::demo::Demo& demo)
     std::vector<std::string> probe{"probe", "3"};
     probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
     demo.runCli(probe);
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
     camera.clearLog();
 
     demo.section("Advanced analysis: a fire spot box and a smoke and flame event");
@@ -78,7 +78,7 @@ void run(kx::demo::Demo& demo)
     runArgs.insert(runArgs.end(), {"manifest", "settings", "-", "settings", settings, "current-settings",
         "metadata", metadata, "1765620000000000"});
     demo.runCli(runArgs);
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
 }
 
 const bool registered = kx::demo::registerScenario({20, "advanced", run});

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/camera_simulator.h"
+
 namespace kx::demo {
 
 class Demo
@@ -22,8 +24,9 @@ public:
      * and streaming its JSON lines to standard output. Returns the exit status. */
     int runCli(const std::vector<std::string>& arguments);
 
-    /** Shows the request targets a simulated camera received, one per line. */
-    void showRequests(const std::vector<std::string>& targets);
+    /** Shows the requests a simulated camera received, one per line with the status it sent
+     * (401: the Digest challenge that the next request answers). */
+    void showRequests(const nx::vms_server_plugins::analytics::test::CameraSimulator& camera);
 
     /** Writes a file under the demo's scratch folder and returns its path. */
     std::string writeFile(const std::string& name, const std::string& content);

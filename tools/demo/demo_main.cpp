@@ -86,11 +86,12 @@ int Demo::runCli(const std::vector<std::string>& arguments)
     return exitCode;
 }
 
-void Demo::showRequests(const std::vector<std::string>& targets)
+void Demo::showRequests(const nx::vms_server_plugins::analytics::test::CameraSimulator& camera)
 {
-    std::cout << "  camera received " << targets.size() << " request(s):" << std::endl;
-    for (const auto& target: targets)
-        std::cout << "    GET " << target << std::endl;
+    const auto requests = camera.requests();
+    std::cout << "  camera received " << requests.size() << " request(s):" << std::endl;
+    for (const auto& request: requests)
+        std::cout << "    GET " << request.target << "  -> " << request.status << std::endl;
 }
 
 std::string Demo::writeFile(const std::string& name, const std::string& content)

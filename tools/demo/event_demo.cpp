@@ -35,7 +35,7 @@ void run(kx::demo::Demo& demo)
     probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
     if (demo.runCli(probe) != 0)
         demo.fail("the event probe failed");
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
     camera.clearLog();
 
     demo.section("Event: the light buttons switch the camera's lights");
@@ -47,7 +47,7 @@ void run(kx::demo::Demo& demo)
         "active", "event.white.start", "active", "event.redblue.stop", "active", "event.white.action"});
     if (demo.runCli(runArgs) != 0)
         demo.fail("the event run failed");
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
     demo.say("The camera's lights now: " + oneLine(camera.params("WhiteLedManualControl")) + ", "
         + oneLine(camera.params("RedBlueLamp")));
     if (camera.params("WhiteLedManualControl").find("WhiteLedManualMode=1") == std::string::npos

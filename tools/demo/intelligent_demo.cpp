@@ -44,7 +44,7 @@ void run(kx::demo::Demo& demo)
     std::vector<std::string> probe{"probe", "0"};
     probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
     demo.runCli(probe);
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
     camera.clearLog();
 
     demo.section("Intelligent analysis: a device agent's road");
@@ -73,7 +73,7 @@ void run(kx::demo::Demo& demo)
     runArgs.insert(runArgs.end(), {"manifest", "settings", "-", "settings", settings, "current-settings",
         "metadata", metadata, "1765620000000000"});
     demo.runCli(runArgs);
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
 }
 
 const bool registered = kx::demo::registerScenario({10, "intelligent", run});

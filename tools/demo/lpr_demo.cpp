@@ -65,7 +65,7 @@ void run(kx::demo::Demo& demo)
     probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
     if (demo.runCli(probe) != 0)
         demo.fail("the licence-plate probe failed");
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
     camera.clearLog();
 
     demo.section("Licence plates: a plate notification becomes a plate object and a JPEG best shot");
@@ -86,7 +86,7 @@ void run(kx::demo::Demo& demo)
     if (demo.runCli(runArgs) != 0)
         demo.fail("the licence-plate run failed");
     demo.say("The device agent sends no request to the camera:");
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
 }
 
 const bool registered = kx::demo::registerScenario({40, "lpr", run});

@@ -47,7 +47,7 @@ void run(kx::demo::Demo& demo)
     probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
     if (demo.runCli(probe) != 0)
         demo.fail("the object-detection probe failed");
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
     camera.clearLog();
 
     demo.section("Object detection: camera frames become tracked objects with best shots");
@@ -73,7 +73,7 @@ void run(kx::demo::Demo& demo)
     if (demo.runCli(runArgs) != 0)
         demo.fail("the object-detection run failed");
     demo.say("The device agent sends no request to the camera:");
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
 }
 
 const bool registered = kx::demo::registerScenario({30, "object_detection", run});

@@ -44,7 +44,7 @@ void run(kx::demo::Demo& demo)
     std::vector<std::string> probe{"probe", "2"};
     probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
     demo.runCli(probe);
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
     camera.clearLog();
 
     demo.section("Thermal: a threshold alarm starts and finishes");
@@ -64,7 +64,7 @@ void run(kx::demo::Demo& demo)
         "metadata", started, "1765620000000000", "metadata", finished, "1765620042000000"});
     if (demo.runCli(runArgs) != 0)
         demo.fail("the thermal run failed");
-    demo.showRequests(camera.targets());
+    demo.showRequests(camera);
 }
 
 const bool registered = kx::demo::registerScenario({50, "thermal", run});
