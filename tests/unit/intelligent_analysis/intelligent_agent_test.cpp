@@ -11,6 +11,7 @@
 
 #include "support/camera_simulator.h"
 #include "support/log_capture.h"
+#include "support/test_host.h"
 
 namespace {
 
@@ -267,4 +268,39 @@ TEST_F(IntelligentAgentTest, NothingReachesTheHostFromABrokenUrl)
     EXPECT_TRUE(camera.targets().empty());
     EXPECT_TRUE(result.value()->setSettings(makeRefCounted<StringMap>().get()).isOk());
     EXPECT_FALSE(result.value()->setSettings(nullptr).isOk());
+}
+
+TEST(IntelligentThroughModule, ProbeAgentSettingsAndEventAsTheHostDrivesThem)
+{
+    const auto& module = kx::test::builtModule();
+    ASSERT_TRUE(module.isLoaded()) << module.errorText();
+    CameraSimulator camera;
+    camera.setParams("deviceInfo", "model=KX-100\n");
+    camera.setParams("perimeterAbility", "alarmOutCount=1\nmaxRegionNum=4\n");
+    camera.setParams("perimeterParam", "enableFlag=1\nsensitivity=2\n");
+
+    auto plugin = module.createPlugin(0);
+    ASSERT_TRUE(plugin);
+    auto engine = plugin->createEngine().value();
+    ASSERT_TRUE(engine);
+    const auto info = kx::host::makeDeviceInfo({camera.deviceUrl(1), "Kalmero Inc", "KX-100", "admin", "admin123"});
+    EXPECT_TRUE(engine->isCompatible(info.get()).value());
+
+    kx::host::PacketRecorder recorder;
+    {
+        auto agent = engine->obtainDeviceAgent(info.get()).value();
+        ASSERT_TRUE(agent);
+        agent->setHandler(&recorder);
+        const auto settings = agent->setSettings(makeRefCounted<StringMap>().get());
+        ASSERT_TRUE(settings.isOk() && settings.value());
+        EXPECT_STREQ(settings.value()->values()->value("Intrusion.sensitivity"), "2");
+        const std::string text = notification(kIntrusionTopic, "true");
+        auto packet = makeRefCounted<CustomMetadataPacket>("xml", std::vector<char>(text.begin(), text.end()), 77);
+        EXPECT_TRUE(agent->pushDataPacket(packet.get()).isOk());
+        agent->setHandler(nullptr);
+    }
+    const auto packets = recorder.packets();
+    ASSERT_EQ(packets.size(), 1U);
+    EXPECT_EQ(packets[0]["events"][0]["caption"], "Intrusion:STARTED");
+    EXPECT_EQ(packets[0]["timestampUs"], 77);
 }
