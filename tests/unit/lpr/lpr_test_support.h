@@ -47,10 +47,10 @@ inline constexpr char kChannel1Source[] =
 inline std::string metadataDocument(const std::string& message, const std::string& topic = kPlateTopic)
 {
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>)"
-        R"(<tt:MetadataStream xmlns:tt="http://www.onvif.org/ver10/schema" )"
-        R"(xmlns:wsnt="http://docs.oasis-open.org/wsn/b-2" xmlns:tns1="http://www.onvif.org/ver10/topics">)"
+        R"(<tt:MetadataStream xmlns:tt="urn:kx:schema" )"
+        R"(xmlns:wsnt="urn:kx:notify" xmlns:tns1="urn:kx:topics">)"
         R"(<tt:Event><wsnt:NotificationMessage>)"
-        R"(<wsnt:Topic Dialect="http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet">)")
+        R"(<wsnt:Topic Dialect="urn:kx:dialect">)")
         + topic + "</wsnt:Topic><wsnt:Message>"
         R"(<tt:Message UtcTime="2024-05-14T08:15:02.113Z" PropertyOperation="Initialized">)"
         + message + "</tt:Message></wsnt:Message></wsnt:NotificationMessage></tt:Event></tt:MetadataStream>";

@@ -28,7 +28,7 @@ inline std::string xmlObject(const std::string& id, const std::string& className
 inline std::string xmlStream(const std::string& inner)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<tt:MetadataStream xmlns:tt=\"http://www.onvif.org/ver10/schema\">" + inner + "</tt:MetadataStream>";
+        "<tt:MetadataStream xmlns:tt=\"urn:kx:schema\">" + inner + "</tt:MetadataStream>";
 }
 
 inline std::string xmlFrame(const std::string& inner)

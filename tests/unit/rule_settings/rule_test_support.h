@@ -39,7 +39,7 @@ inline std::string notificationXml(const std::string& topic, const std::string& 
     const std::string& source, const std::string& dataItems)
 {
     return "<tt:NotificationMessage>"
-        "<wsnt:Topic Dialect=\"http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet\">"
+        "<wsnt:Topic Dialect=\"urn:kx:dialect\">"
         + topic + "</wsnt:Topic>"
         "<wsnt:Message><tt:Message UtcTime=\"2024-01-01T00:00:00Z\""
         + (operation.empty() ? std::string() : " PropertyOperation=\"" + operation + "\"") + ">"

@@ -35,10 +35,10 @@ inline std::string notification(const std::string& topic, const std::vector<Mess
 {
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<tt:MetadataStream xmlns:tt=\"http://www.onvif.org/ver10/schema\">\n"
+        "<tt:MetadataStream xmlns:tt=\"urn:kx:schema\">\n"
         "<tt:Event>\n"
         "<wsnt:NotificationMessage>\n"
-        "<wsnt:Topic Dialect=\"http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet\">" + topic
+        "<wsnt:Topic Dialect=\"urn:kx:dialect\">" + topic
         + "</wsnt:Topic>\n"
         "<wsnt:Message>\n";
     for (const auto& message: messages)
