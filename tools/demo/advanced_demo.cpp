@@ -29,7 +29,9 @@ const char kSmokeFlameNotification[] =
 </tt:MetadataStream>
 )";
 
-void run(kx::demo::Demo& demo)
+using kx::demo::Demo;
+
+void run(Demo& demo)
 {
     CameraOptions options;
     options.applySetsToStore = true;
@@ -41,15 +43,10 @@ void run(kx::demo::Demo& demo)
         camera.setParams(std::string(type) + "Ability", "alarmOutCount=2\nmaxRegionNum=8\n");
         camera.setParams(type, "enableFlag=0\nalarmInterval=10\nsensitivity=3\n");
     }
-    const std::string url = camera.deviceUrl(1);
-    const std::vector<std::string> cameraArgs{"--url", url, "--login", "admin", "--password", "admin123"};
+    const auto cameraArgs = Demo::cameraArguments(camera);
 
     demo.section("Advanced analysis: probe the simulated camera for fire and smoke analytics");
-    std::vector<std::string> probe{"probe", "3"};
-    probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
-    demo.runCli(probe);
-    demo.showRequests(camera);
-    camera.clearLog();
+    demo.probe(3, camera);
 
     demo.section("Advanced analysis: a fire spot box and a smoke and flame event");
     demo.say("The agent reads the smoker, smoke and flame and fire spot rules; the first settings call shows");

@@ -28,6 +28,14 @@ public:
      * (401: the Digest challenge that the next request answers). */
     void showRequests(const nx::vms_server_plugins::analytics::test::CameraSimulator& camera);
 
+    /** The CLI's camera options for a simulated camera on channel 1 with its Digest login. */
+    static std::vector<std::string> cameraArguments(
+        const nx::vms_server_plugins::analytics::test::CameraSimulator& camera);
+
+    /** Runs the CLI's probe of one plug-in against the camera and shows what the camera received
+     * (the camera's request log is cleared afterwards). */
+    void probe(int pluginIndex, nx::vms_server_plugins::analytics::test::CameraSimulator& camera);
+
     /** Writes a file under the demo's scratch folder and returns its path. */
     std::string writeFile(const std::string& name, const std::string& content);
 

@@ -94,6 +94,23 @@ void Demo::showRequests(const nx::vms_server_plugins::analytics::test::CameraSim
         std::cout << "    GET " << request.target << "  -> " << request.status << std::endl;
 }
 
+std::vector<std::string> Demo::cameraArguments(
+    const nx::vms_server_plugins::analytics::test::CameraSimulator& camera)
+{
+    const auto digest = camera.digest();
+    return {"--url", camera.deviceUrl(1), "--login", digest.login, "--password", digest.password};
+}
+
+void Demo::probe(int pluginIndex, nx::vms_server_plugins::analytics::test::CameraSimulator& camera)
+{
+    std::vector<std::string> arguments{"probe", std::to_string(pluginIndex)};
+    const auto options = cameraArguments(camera);
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    runCli(arguments);
+    showRequests(camera);
+    camera.clearLog();
+}
+
 std::string Demo::writeFile(const std::string& name, const std::string& content)
 {
     const std::string path = m_scratchDir + "/" + name;

@@ -19,24 +19,20 @@ std::string oneLine(std::string text)
     return text;
 }
 
-void run(kx::demo::Demo& demo)
+using kx::demo::Demo;
+
+void run(Demo& demo)
 {
     CameraOptions options;
     options.applySetsToStore = true; //< So the lights' state shows what the buttons did.
     CameraSimulator camera(options);
     camera.setParams("WhiteLedManualControl", "WhiteLedManualMode=0\n");
     camera.setParams("RedBlueLamp", "RedBlueLampMode=1\nRedBlueManualDuration=0\n");
-    const std::vector<std::string> cameraArgs{
-        "--url", camera.deviceUrl(1), "--login", "admin", "--password", "admin123"};
+    const auto cameraArgs = Demo::cameraArguments(camera);
 
     demo.section("Event: probe the simulated camera for its lights");
     demo.say("The white LED query answers with its mode word, so the lamp is not asked.");
-    std::vector<std::string> probe{"probe", "5"};
-    probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
-    if (demo.runCli(probe) != 0)
-        demo.fail("the event probe failed");
-    demo.showRequests(camera);
-    camera.clearLog();
+    demo.probe(5, camera);
 
     demo.section("Event: the light buttons switch the camera's lights");
     demo.say("The agent probes both lights once, offers their buttons, then the white LED is switched on");

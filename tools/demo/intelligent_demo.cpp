@@ -27,7 +27,9 @@ const char kNotification[] =
 </tt:MetadataStream>
 )";
 
-void run(kx::demo::Demo& demo)
+using kx::demo::Demo;
+
+void run(Demo& demo)
 {
     CameraOptions options;
     options.applySetsToStore = true;
@@ -37,15 +39,10 @@ void run(kx::demo::Demo& demo)
     camera.setParams("perimeterParam",
         "enableFlag=0\nalarmInterval=10\nsensitivity=3\ntargetTypeEnable=0\ntargetType=0\n"
         "alarmOut=0\nalarmOut2=0\nalarmRecord=0\nalarmSMTP=0\nalarmFTP=0\nalarmSound=0\nalarmLED=0\n");
-    const std::string url = camera.deviceUrl(1);
-    const std::vector<std::string> cameraArgs{"--url", url, "--login", "admin", "--password", "admin123"};
+    const auto cameraArgs = Demo::cameraArguments(camera);
 
     demo.section("Intelligent analysis: probe the simulated camera (Digest authentication)");
-    std::vector<std::string> probe{"probe", "0"};
-    probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
-    demo.runCli(probe);
-    demo.showRequests(camera);
-    camera.clearLog();
+    demo.probe(0, camera);
 
     demo.section("Intelligent analysis: a device agent's road");
     demo.say("The agent reads every rule's limits and parameters; the first settings call shows the camera's");

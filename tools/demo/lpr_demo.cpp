@@ -52,21 +52,17 @@ std::string plateNotification(const std::string& objectId, const std::string& pl
 )";
 }
 
-void run(kx::demo::Demo& demo)
+using kx::demo::Demo;
+
+void run(Demo& demo)
 {
     CameraSimulator camera;
     camera.setParams("LprLinkParam", "LprEnable=1\nWhiteListOpen=1\nBlackListOpen=0\n");
-    const std::string url = camera.deviceUrl(1);
-    const std::vector<std::string> cameraArgs{"--url", url, "--login", "admin", "--password", "admin123"};
+    const auto cameraArgs = Demo::cameraArguments(camera);
 
     demo.section("Licence plates: probe the simulated camera's plate recognition");
     demo.say("The camera is accepted when its LPR link parameters report an open white list.");
-    std::vector<std::string> probe{"probe", "4"};
-    probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
-    if (demo.runCli(probe) != 0)
-        demo.fail("the licence-plate probe failed");
-    demo.showRequests(camera);
-    camera.clearLog();
+    demo.probe(4, camera);
 
     demo.section("Licence plates: a plate notification becomes a plate object and a JPEG best shot");
     demo.say("Metadata waits for the first video frame; the object carries that frame's timestamp, the vehicle's");

@@ -34,21 +34,17 @@ std::string frame(const std::string& objects)
 )";
 }
 
-void run(kx::demo::Demo& demo)
+using kx::demo::Demo;
+
+void run(Demo& demo)
 {
     CameraSimulator camera;
     camera.setParams("AIMultiObjectDetectAbility", "faceEnable=0\nfullBodyEnable=1\nvehicleEnable=1\n");
-    const std::string url = camera.deviceUrl(1);
-    const std::vector<std::string> cameraArgs{"--url", url, "--login", "admin", "--password", "admin123"};
+    const auto cameraArgs = Demo::cameraArguments(camera);
 
     demo.section("Object detection: probe the simulated camera's multi-object detection");
     demo.say("The camera is accepted when its AIMultiObjectDetectAbility reply enables faces, full bodies or vehicles.");
-    std::vector<std::string> probe{"probe", "1"};
-    probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
-    if (demo.runCli(probe) != 0)
-        demo.fail("the object-detection probe failed");
-    demo.showRequests(camera);
-    camera.clearLog();
+    demo.probe(1, camera);
 
     demo.section("Object detection: camera frames become tracked objects with best shots");
     demo.say("Metadata before the first video frame is dropped. Each frame becomes one object packet stamped with");

@@ -33,19 +33,16 @@ std::string thresholdAlarm(const char* state, const char* maxTemperature)
 )";
 }
 
-void run(kx::demo::Demo& demo)
+using kx::demo::Demo;
+
+void run(Demo& demo)
 {
     CameraSimulator camera;
     camera.setParams("thermalAbility", "IsThermal=true\nMaxTemperature=550\n");
-    const std::string url = camera.deviceUrl(1);
-    const std::vector<std::string> cameraArgs{"--url", url, "--login", "admin", "--password", "admin123"};
+    const auto cameraArgs = Demo::cameraArguments(camera);
 
     demo.section("Thermal: probe the simulated camera for its thermal ability");
-    std::vector<std::string> probe{"probe", "2"};
-    probe.insert(probe.end(), cameraArgs.begin(), cameraArgs.end());
-    demo.runCli(probe);
-    demo.showRequests(camera);
-    camera.clearLog();
+    demo.probe(2, camera);
 
     demo.section("Thermal: a threshold alarm starts and finishes");
     demo.say("The section alarms are switched off; the camera's threshold alarm for area 3 becomes a started");
