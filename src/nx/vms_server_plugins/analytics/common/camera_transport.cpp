@@ -459,6 +459,18 @@ std::string md5Hex(const std::string& text)
     return result;
 }
 
+namespace {
+
+/** The request target of a path, or false when the request must not be sent at all. */
+bool prepareRequest(const std::string& host, int port, const std::string& login, const std::string& password,
+    const std::string& path, std::string& target)
+{
+    return isValidEndpoint(host, port) && makeRequestTarget(path, target)
+        && !hasLineBreak(login) && !hasLineBreak(password);
+}
+
+} // namespace
+
 int http_post(
     const std::string& host,
     int port,
@@ -471,11 +483,8 @@ int http_post(
     try
     {
         std::string target;
-        if (!isValidEndpoint(host, port) || !makeRequestTarget(path, target)
-            || hasLineBreak(login) || hasLineBreak(password))
-        {
+        if (!prepareRequest(host, port, login, password, path, target))
             return -1;
-        }
         const int timeout = timeoutSeconds > 0 ? timeoutSeconds : kHttpDefaultTimeoutSeconds;
 
         bool staleNonceRetried = false;
@@ -553,11 +562,8 @@ int https_post(
     try
     {
         std::string target;
-        if (!isValidEndpoint(host, port) || !makeRequestTarget(path, target)
-            || hasLineBreak(login) || hasLineBreak(password))
-        {
+        if (!prepareRequest(host, port, login, password, path, target))
             return -1;
-        }
         const int timeout = timeoutSeconds > 0 ? timeoutSeconds : kHttpsDefaultTimeoutSeconds;
 
         httplib::SSLClient client(host, port);

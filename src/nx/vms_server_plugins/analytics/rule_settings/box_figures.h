@@ -10,16 +10,13 @@
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
-class BoxFigures: public FigureSet
+class BoxFigures: public RegionFigureSet
 {
 public:
     const char* settingWord() const override;
-    int count() const override { return m_regionCount; }
 
-    void beginApply() override { m_applied = 0; }
     int applyFigure(
         const std::string& text, const RuleDescriptor& descriptor, std::string& error) override;
-    void endApply() override { m_regionCount = m_applied; }
     std::string figureValue(int n, const RuleDescriptor& descriptor) const override;
 
     void beginReply() override;
@@ -33,9 +30,7 @@ public:
     const std::array<PolygonRegion, kMaxRegions>& boxes() const { return m_boxes; }
 
 private:
-    int m_regionCount = 0;
     std::array<PolygonRegion, kMaxRegions> m_boxes{};
-    int m_applied = 0;
     int m_boxCursor = -1;
     FigurePoint m_corner; //< The current box's first corner, to which width and height add.
 };

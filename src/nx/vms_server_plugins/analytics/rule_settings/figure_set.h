@@ -57,17 +57,28 @@ public:
     virtual std::string repeaterItem(const RuleDescriptor& descriptor, int maxRegionNum) const = 0;
 };
 
+/** Figures kept as regions: the host's values fill them one by one, in setting order. */
+class RegionFigureSet: public FigureSet
+{
+public:
+    int count() const override { return m_regionCount; }
+    void beginApply() override { m_applied = 0; }
+    void endApply() override { m_regionCount = m_applied; }
+
+protected:
+    int m_regionCount = 0;
+    /** Figures taken so far in this apply. */
+    int m_applied = 0;
+};
+
 /** Up to eight polygons of 3 to 8 points, written with buildRegionQuery. */
-class PolygonFigures: public FigureSet
+class PolygonFigures: public RegionFigureSet
 {
 public:
     const char* settingWord() const override;
-    int count() const override { return m_regionCount; }
 
-    void beginApply() override { m_applied = 0; }
     int applyFigure(
         const std::string& text, const RuleDescriptor& descriptor, std::string& error) override;
-    void endApply() override { m_regionCount = m_applied; }
     std::string figureValue(int n, const RuleDescriptor& descriptor) const override;
 
     void beginReply() override;
@@ -81,9 +92,7 @@ public:
     const std::array<PolygonRegion, kMaxRegions>& regions() const { return m_regions; }
 
 private:
-    int m_regionCount = 0;
     std::array<PolygonRegion, kMaxRegions> m_regions{};
-    int m_applied = 0;
     int m_regionCursor = -1;
     int m_pointCursor = -1;
 };
