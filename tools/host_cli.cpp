@@ -59,13 +59,16 @@ STEPs of run (each prints one line {"step": ..., ...}; packets the agent hands o
   settings VALUES             a settings call; VALUES is a JSON object of setting values given
                               inline ('{"a": "b"}'), as a file name, or "-" for none
   current-settings            the host's request for the plug-in side's current settings
-  active NAME [VALUES]        an active-setting change (a button press) named NAME
+  active NAME [VALUES]        an active-setting change (a button press) named NAME; VALUES here
+                              is inline JSON, "-", or a file name ending in ".json"
   metadata FILE TIMESTAMP_US  a custom metadata packet with the file's bytes
   metadata-text TEXT TIMESTAMP_US   the same with the text given inline
   video TIMESTAMP_US          a compressed video frame (only its timestamp is read)
 
 Output lines:
+  {"step": "probe", "ok": bool, "compatible": bool}
   {"step": "agent", "ok": bool, "error": {...}}          the device agent was created
+  {"step": "manifest", "ok": bool, "manifest": {...}}     the device agent's manifest
   {"step": "settings", "ok": bool, "response": {"values": {...}, "model": {...}} | null}
   {"step": "current-settings", "answered": bool, ...}    "answered": false when the agent gave no answer
   {"step": "active", "ok": bool, "response": {"settings": ..., "action": {"messageToUser", "actionUrl"}} | null}
