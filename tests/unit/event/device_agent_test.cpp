@@ -70,6 +70,20 @@ TEST_F(EventDeviceAgent, ConstructionLogsAndProbesTheLights)
     EXPECT_EQ(connection.password, "admin123");
 }
 
+TEST_F(EventDeviceAgent, ConstructionOverHttpsLogsTheFlag)
+{
+    CameraSimulator camera(noAuth(/*https*/ true));
+    scriptLight(camera, true, Answer::withWord);
+    scriptLight(camera, false, Answer::withoutWord);
+    LogCapture log;
+    const auto agent = makeAgent(camera, 5);
+    EXPECT_EQ(log.linesWith("[device_agent] Host:"), std::vector<std::string>{
+        "[device_agent] Host:127.0.0.1 Port:" + std::to_string(camera.port()) + " isHttps:1 ChannelID:5"});
+    EXPECT_EQ(distinctTargets(camera), (std::vector<std::string>{std::string(kWhiteGet) + "5", kLampGet}));
+    EXPECT_TRUE(agent->generalEventManager().whiteLedSupported());
+    EXPECT_FALSE(agent->generalEventManager().redBlueSupported());
+}
+
 TEST_F(EventDeviceAgent, LoggedDeviceUrlNeverShowsAUserPart)
 {
     struct Row { std::string url; std::string logged; };
@@ -154,6 +168,9 @@ TEST_F(EventDeviceAgent, ActiveSettingAnswers)
         {"event.redblue.start", Reply{404, ""}, false, R"("Setting Fail: Error,return=404")"},
         {"event.white.stop", Reply{200, "Error,return=1\r\n[x] \"forged\"\\\x01\x7f"}, false,
             R"("Setting Fail: Error,return=1\r\n[x] \"forged\"\\\x01""\x7F""")"},
+        // Tab, a zero byte and a byte above 126 each get their own escape.
+        {"event.redblue.start", Reply{200, std::string("Error,return=2\t\0\xff", 17)}, false,
+            R"("Setting Fail: Error,return=2\t\000\xFF""")"},
         {"event.white.action", Reply{200, "OK"}, false, R"("Unable to find the active settings section")"},
         {"", Reply{200, "OK"}, false, R"("Unable to find the active settings section")"},
     };

@@ -156,6 +156,8 @@ TEST(ThermalDeviceAgent, NotificationStructure)
     noState.data = item("MaxTemperature", "80.1") + item("MinTemperature", "20.0");
     Message noAreaId;
     noAreaId.key = item("RuleName", "1");
+    Message areaIdSecond; //< Only the first item of Key is looked at.
+    areaIdSecond.key = item("RuleName", "1") + item("AreaId", "1");
 
     struct Case
     {
@@ -176,6 +178,7 @@ TEST(ThermalDeviceAgent, NotificationStructure)
         {"no inner message", {}, nullptr},
         {"Initialized then Changed", {initialized, Message()}, "[]"},
         {"Key without AreaId", {noAreaId}, "[]", nullptr, "00000000-0000-0000-0000-000000000000"},
+        {"AreaId not first in Key", {areaIdSecond}, "[]", nullptr, "00000000-0000-0000-0000-000000000000"},
         {"item without Value", {data("<tt:SimpleItem Name=\"MaxTemperature\"/>" + state
             + item("MinTemperature", "21.5"))},
             R"([{"name": "MinTemperature", "value": "21.5", "confidence": 1.0}])"},
@@ -225,6 +228,9 @@ TEST(ThermalDeviceAgent, PacketFilterAndDocumentFaults)
         {"not XML", "NotificationMessage <<<", "[device_agent] 223zq parse xml doc error!"},
         {"no MetadataStream root", "<Other><NotificationMessage/></Other>",
             "[device_agent] 230parse xml, no find Parameters!"},
+        // The root is found by its exact local name: case counts here, unlike the lookups below it.
+        {"root name in lower case", "<tt:metadatastream><tt:Event><NotificationMessage/></tt:Event>"
+            "</tt:metadatastream>", "[device_agent] 230parse xml, no find Parameters!"},
         {"no Event", "<tt:MetadataStream><NotificationMessage/></tt:MetadataStream>", nullptr},
         {"no Topic", "<tt:MetadataStream><tt:Event><wsnt:NotificationMessage/></tt:Event></tt:MetadataStream>",
             "[device_agent] parseNotifyMessagePacket fail:Topic"},
