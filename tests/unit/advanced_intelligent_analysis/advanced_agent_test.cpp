@@ -147,6 +147,21 @@ TEST_F(AdvancedAgentTest, ManifestGolden)
         + kManifestMiddle + model + "\n}\n");
     EXPECT_TRUE(log.lines().empty()) << "the manifest is not logged";
 
+    // The model's fixed pieces around the switches and the sections.
+    const std::string pieceA =
+        "{\n"
+        "    \"type\": \"Settings\",\n"
+        "    \"items\": \n"
+        "    [\n"
+        "        {\n"
+        "            \"type\": \"GroupBox\",\n"
+        "            \"caption\": \"Notify Event Type\",\n"
+        "            \"items\":\n"
+        "            [ ";
+    const std::string pieceB = "]\n        }  \n    ],\n    \"sections\": \n    [";
+    const std::string pieceC = " \n    ]\n}\n";
+    EXPECT_EQ(model, pieceA + collection.getReportEventTypeItem() + pieceB + collection.getSettingSection() + pieceC);
+
     std::string error;
     const auto json = nx::kit::Json::parse(manifest, error);
     ASSERT_TRUE(error.empty()) << error;

@@ -76,6 +76,32 @@ TEST(SmokeFlameRule, SingleOutputCameraAndCameraValues)
     EXPECT_EQ(section.find("SmokeFlame.outputChannel2"), std::string::npos);
 }
 
+/** A camera with one alarm output: no "alarmOut2" written, only the first choice offered. */
+template<typename Rule>
+void expectSingleOutput(const std::string& type, const std::string& prefix)
+{
+    CameraSimulator camera;
+    answerAdvancedReads(camera);
+    camera.setParams(type + "Ability", "alarmOutCount=1\n");
+    Rule rule;
+    rule.setDeviceInfo(connectionTo(camera));
+    std::string error;
+    ASSERT_EQ(rule.postGetAbilityReqCommand(error), 0) << type;
+    const std::string url = rule.buildSetReqUrl();
+    EXPECT_EQ(url.find("alarmOut2"), std::string::npos) << url;
+    EXPECT_NE(url.find("&alarmOut=0&alarmRecord=0&"), std::string::npos) << url;
+    const std::string section = rule.getSettingSection();
+    EXPECT_NE(section.find(prefix + ".outputChannel1"), std::string::npos) << type;
+    EXPECT_EQ(section.find(prefix + ".outputChannel2"), std::string::npos) << type;
+}
+
+TEST(AdvancedRules, SingleOutputCamera)
+{
+    expectSingleOutput<OpenSmoker>("smokeParam", "Smoker");
+    expectSingleOutput<OpenSmokeFlame>("fireSmokeParam", "SmokeFlame");
+    expectSingleOutput<OpenFireSpot>("smallFireParam", "FireSpot");
+}
+
 TEST(SmokeFlameRule, NotificationsLogStateAndClassTypes)
 {
     struct Case

@@ -186,6 +186,9 @@ TEST(FireSpotBoxes, BoxListReading)
         // A width before the box's topX adds to 0.
         {"motionDetectionAreaCount=1\nmotionDetectionAreaBegin=1\nwidth=50\ntopX=10\nheight=7\n",
             1, {10, 0, 50, 7}, ""},
+        // Sizes are read as 32-bit floats and added to the corner as such.
+        {"motionDetectionAreaCount=1\nmotionDetectionAreaBegin=1\ntopX=96\ntopY=0.3\nwidth=0.5042\nheight=0.1\n",
+            1, {96, 0.3F, 0.5042F + 96.0F, 0.1F + 0.3F}, ""},
         // Box 9 is outside the entries: the read stops there.
         {"motionDetectionAreaCount=1\nmotionDetectionAreaBegin=9\ntopX=10\n",
             1, {0, 0, 0, 0}, "fireSpotSettingsBuilder::parseGetReqCommand fail regionId:8 count:1"},

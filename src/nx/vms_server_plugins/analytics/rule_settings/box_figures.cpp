@@ -98,20 +98,22 @@ ReplyLine BoxFigures::readReplyLine(
 
     if (m_boxCursor < 0)
         return ReplyLine::taken;
-    const auto number = parseDouble(value);
+    const auto number = parseFloat(value);
     if (!number)
         return ReplyLine::taken;
     auto& points = m_boxes[static_cast<size_t>(m_boxCursor)].points;
-    // Limited to the grid here, so that nothing from the camera reaches an integer conversion
-    // out of range.
+    // The camera's sizes add to the corner as 32-bit floats. The result is limited to the grid
+    // here, so that nothing from the camera reaches an integer conversion out of range.
     std::optional<float> coordinate;
     if (isTopX || isWidth)
     {
-        coordinate = toGridCoordinate(*number + (isWidth ? m_corner.x : 0.0F), kBoxGridWidth);
+        const float x = *number + (isWidth ? m_corner.x : 0.0F);
+        coordinate = toGridCoordinate(static_cast<double>(x), kBoxGridWidth);
     }
     else
     {
-        coordinate = toGridCoordinate(*number + (isHeight ? m_corner.y : 0.0F), kBoxGridHeight);
+        const float y = *number + (isHeight ? m_corner.y : 0.0F);
+        coordinate = toGridCoordinate(static_cast<double>(y), kBoxGridHeight);
     }
     if (!coordinate)
         return ReplyLine::taken;
