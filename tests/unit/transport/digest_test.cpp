@@ -86,6 +86,63 @@ TEST(GetDigestAuthorization, Rfc2617ExampleHeader)
     EXPECT_EQ(state.nonceCount, 1);
 }
 
+// Items appear only when the challenge has them; empty texts still stand quoted.
+TEST(GetDigestAuthorization, HeaderLayoutPerChallenge)
+{
+    struct Case
+    {
+        const char* challenge;
+        const char* realm;
+        const char* nonce;
+        const char* tail; //< Items after response, up to the cnonce value when qop is given.
+        bool qop;
+    };
+    const Case cases[] = {
+        {"Digest realm=\"r\", nonce=\"n\"", "r", "n", "", false},
+        {"Digest realm=\"r\", nonce=\"n\", opaque=\"o\"", "r", "n", ", opaque=\"o\"", false},
+        {"Digest realm=\"r\", nonce=\"n\", algorithm=MD5", "r", "n", ", algorithm=\"MD5\"", false},
+        {"Digest realm=\"r\", opaque=\"o\", algorithm=MD5, nonce=\"n\"", "r", "n",
+            ", opaque=\"o\", algorithm=\"MD5\"", false},
+        {"Digest realm=\"r\", nonce=\"n\", qop=\"auth\"", "r", "n", ", qop=auth, nc=00000001,  cnonce=",
+            true},
+        {"Digest qop=\"auth\"", "", "", ", qop=auth, nc=00000001,  cnonce=", true},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.challenge);
+        resetDigestAuthState();
+        CameraOptions options;
+        options.digest.challengeOverride = c.challenge;
+        CameraSimulator camera(options);
+        httplib::Client client(camera.host(), camera.port());
+        std::string header;
+        ASSERT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/x?a=1", "admin",
+            "admin123", header), 401);
+
+        const std::string ha1 =
+            CameraSimulator::md5(std::string("admin:") + c.realm + ":admin123");
+        const std::string ha2 = CameraSimulator::md5("GET:/x?a=1");
+        std::string cnonce;
+        std::string response;
+        std::string expected = "Digest username=\"admin\", realm=\"" + std::string(c.realm)
+            + "\", nonce=\"" + c.nonce + "\", uri=\"/x?a=1\", response=\"";
+        if (c.qop)
+        {
+            cnonce = CameraSimulator::headerParam(header, "cnonce");
+            ASSERT_EQ(cnonce.size(), 16u);
+            response = CameraSimulator::md5(
+                ha1 + ":" + c.nonce + ":00000001:" + cnonce + ":auth:" + ha2);
+            expected += response + "\"" + c.tail + "\"" + cnonce + "\"";
+        }
+        else
+        {
+            response = CameraSimulator::md5(ha1 + ":" + c.nonce + ":" + ha2);
+            expected += response + "\"" + c.tail;
+        }
+        EXPECT_EQ(header, expected);
+    }
+}
+
 TEST(GetDigestAuthorization, CnonceDiffersEveryHeader)
 {
     resetDigestAuthState();

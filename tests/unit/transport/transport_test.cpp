@@ -18,6 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::CameraOptions;
 using test::CameraSimulator;
+using test::DigestOptions;
 using test::Fault;
 using test::LogCapture;
 using test::Reply;
@@ -203,6 +204,47 @@ TEST_F(Transport, RotatedNonceCostsOneFreshChallenge)
     EXPECT_EQ(CameraSimulator::headerParam(requests[2].authorization, "nonce"), "N2");
     EXPECT_EQ(CameraSimulator::headerParam(requests[2].authorization, "nc"), "00000001");
     EXPECT_TRUE(digestAuthStateSnapshot().valid);
+}
+
+// A 401 without a Digest challenge cannot be answered: the call fails after one request.
+TEST_F(Transport, ChallengeWithoutDigestFailsAtOnce)
+{
+    CameraOptions options;
+    options.digest.challengeOverride = "Basic realm=\"cam\"";
+    CameraSimulator camera(options);
+    std::string reply = kUntouched;
+    EXPECT_EQ(get(camera, reply), -1);
+    EXPECT_EQ(reply, kUntouched);
+    EXPECT_EQ(camera.requests().size(), 1u);
+    EXPECT_FALSE(digestAuthStateSnapshot().valid);
+}
+
+// A refused answer to a reused challenge gets one fresh challenge; a refusal of that one ends
+// the call.
+TEST_F(Transport, PasswordChangedAfterReuseFailsAfterOneFreshChallenge)
+{
+    CameraSimulator camera;
+    camera.setParams("perimeterParam", "x=1\n");
+    std::string reply;
+    ASSERT_EQ(get(camera, reply), 0);
+    ASSERT_TRUE(digestAuthStateSnapshot().valid);
+
+    DigestOptions digest = camera.digest();
+    digest.password = "changed";
+    camera.setDigest(digest);
+    camera.clearLog();
+    log.clear();
+
+    reply = kUntouched;
+    EXPECT_EQ(get(camera, reply), -1);
+    EXPECT_EQ(reply, kUntouched);
+    const auto requests = camera.requests();
+    ASSERT_EQ(requests.size(), 3u); //< Reused answer, fresh challenge, fresh answer.
+    EXPECT_NE(requests[0].authorization, "");
+    EXPECT_EQ(requests[1].authorization, "");
+    EXPECT_NE(requests[2].authorization, "");
+    EXPECT_FALSE(digestAuthStateSnapshot().valid);
+    EXPECT_EQ(log.count("[utils] res->status:401 http_post err:"), 1u);
 }
 
 TEST_F(Transport, StatusReplies)
