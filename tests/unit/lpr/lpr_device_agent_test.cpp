@@ -131,6 +131,42 @@ TEST(LprDeviceAgent, FullPlateBecomesObjectWithAttributesAndJpegBestShot)
     EXPECT_EQ(test.collector.packets()[1]->timestampUs(), 2'000'000);
 }
 
+TEST(LprDeviceAgent, ItemLogLinesShowTheCameraTexts)
+{
+    struct Row
+    {
+        const char* name;
+        std::string items;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"full plate", fullPlateItems(),
+            {"PlateNumber:ABC123", "Label:Whitelisted", "VehicleColor:Red", "VehicleOrientation:Foreward",
+                "PlateNumber:ABC123", "VehicleColor:Blue", "Type:Car", "Brand:Nordwagen"}},
+        {"replaced values are logged as the camera sent them",
+            simpleItem("VehicleColor", "Multicolor") + simpleItem("VehicleOrientation", "Unknown")
+                + R"(<tt:ElementItem Name="VehicleColor"><tt:Color><tt:ColorCluster><tt:ColorName>Itasha)"
+                  R"(</tt:ColorName></tt:ColorCluster></tt:Color></tt:ElementItem>)",
+            {"VehicleColor:Multicolor", "VehicleOrientation:Unknown", "VehicleColor:Itasha"}},
+        {"defaults are not logged",
+            R"(<tt:ElementItem Name="LicensePlateInfo"/><tt:ElementItem Name="VehicleInfo"/>)"
+            R"(<tt:ElementItem Name="BoundingBox"><tt:Rectangle left="0"/></tt:ElementItem>)",
+            {}},
+    };
+    for (const auto& row: rows)
+    {
+        SCOPED_TRACE(row.name);
+        AgentUnderTest test;
+        test.video(1);
+        LogCapture log;
+        ASSERT_TRUE(test.metadata(plateDocument(row.items)).isOk());
+        std::vector<std::string> expected;
+        for (const auto& line: row.lines)
+            expected.push_back("[device_agent] " + line);
+        EXPECT_EQ(log.lines(), expected);
+    }
+}
+
 TEST(LprDeviceAgent, AttributePrecedenceTable)
 {
     const std::string plateInfo = R"(<tt:ElementItem Name="LicensePlateInfo"/>)";

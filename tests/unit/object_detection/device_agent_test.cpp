@@ -60,12 +60,15 @@ TEST(ObjectDetectionAgent, PacketFilter)
     {
         AgentHarness h;
         h.video(1000);
-        EXPECT_TRUE(h.metadata(c.text)) << c.name;
+        EXPECT_TRUE(h.metadata(c.text, /*packetTimestampUs*/ 77)) << c.name;
         const auto packets = h.take();
         ASSERT_EQ(packets.size(), c.packets) << c.name;
         if (!packets.empty())
         {
             EXPECT_EQ(packets[0]["objects"].size(), c.objects) << c.name;
+            // Stamped with the latest video frame, never with the metadata packet's own time.
+            for (const auto& packet: packets)
+                EXPECT_EQ(packet["timestampUs"], 1000) << c.name;
         }
     }
 
