@@ -3,6 +3,7 @@
 #include <nx/kit/debug.h>
 
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/numbers.h>
 
 namespace nx::vms_server_plugins::analytics::rule_plugin {
 
@@ -113,7 +114,7 @@ bool probeRuleCamera(const nx::sdk::IDeviceInfo* deviceInfo, const ProbeRequest&
 
     std::string path = pathWithoutChannel;
     if (appendChannel)
-        path += std::to_string(connection.channel);
+        path += toString(connection.channel);
 
     reply.clear();
     if (isFailedRequest(sendCameraRequest(connection, path, reply, request.timeoutSeconds), reply))
