@@ -338,6 +338,71 @@ TEST(RuleSettingsModel, TextsParseAsJson)
     }
 }
 
+// The whole Section of the intrusion rule, element by element, as the host reads it.
+std::string expectedIntrusionSection(int count, bool dual)
+{
+    const std::string outputs = dual
+        ? R"json("range": ["Intrusion.outputChannel1", "Intrusion.outputChannel2"],
+           "itemCaptions": {"Intrusion.outputChannel1": "1", "Intrusion.outputChannel2": "2"})json"
+        : R"json("range": ["Intrusion.outputChannel1"],
+           "itemCaptions": {"Intrusion.outputChannel1": "1"})json";
+    return R"json({"type": "Section", "name": "intelligent.Intrusion", "caption": "Instrusion",
+        "items": [{"type": "GroupBox", "caption": "Instrusion", "items": [
+            {"type": "Repeater", "count": )json" + std::to_string(count) + R"json(, "template": {
+                "type": "GroupBox", "caption": "Polygon #",
+                "filledCheckItems": ["Intrusion.polygon#.figure"],
+                "items": [{"type": "PolygonFigure", "name": "Intrusion.polygon#.figure",
+                    "minPoints": 3, "maxPoints": 8}]}},
+            {"type": "GroupBox", "caption": "Config", "items": [
+                {"type": "CheckBox", "caption": "Enable", "name": "Intrusion.enable",
+                    "defaultValue": false},
+                {"type": "SpinBox", "caption": "Alarm Interval(1-1800S)",
+                    "name": "Intrusion.alarmInterval", "defaultValue": 1, "minValue": 1,
+                    "maxValue": 1800},
+                {"type": "SpinBox", "caption": "Sensitivity", "name": "Intrusion.sensitivity",
+                    "defaultValue": 1, "minValue": 1, "maxValue": 5},
+                {"type": "ComboBox", "caption": "LimitType", "name": "Intrusion.limitType",
+                    "defaultValue": "Intrusion.limitType.close",
+                    "range": ["Intrusion.limitType.close", "Intrusion.limitType.personcar",
+                        "Intrusion.limitType.person", "Intrusion.limitType.car"],
+                    "itemCaptions": {"Intrusion.limitType.close": "Close",
+                        "Intrusion.limitType.personcar": "Person Or Car",
+                        "Intrusion.limitType.person": "Person", "Intrusion.limitType.car": "Car"}}
+            ]},
+            {"type": "GroupBox", "caption": "Action", "items": [
+                {"type": "CheckBoxGroup", "caption": "Output Channel",
+                    "name": "Intrusion.outputChannel", "defaultValue": [], )json" + outputs + R"json(},
+                {"type": "CheckBox", "caption": "Audible Alarm", "name": "Intrusion.audibleAlarm",
+                    "defaultValue": false},
+                {"type": "CheckBox", "caption": "Flashlight Alarm",
+                    "name": "Intrusion.flashlightAlarm", "defaultValue": false},
+                {"type": "CheckBox", "caption": "Alarm Record", "name": "Intrusion.alarmRecord",
+                    "defaultValue": false},
+                {"type": "CheckBox", "caption": "SMTP", "name": "Intrusion.SMTP",
+                    "defaultValue": false},
+                {"type": "CheckBox", "caption": "FTP Upload", "name": "Intrusion.FTPLoad",
+                    "defaultValue": false}
+            ]}
+        ]}]})json";
+}
+
+TEST(RuleSettingsModel, IntrusionSectionElementByElement)
+{
+    struct Case { const char* ability; int count; bool dual; };
+    for (const Case c: {Case{"", 8, true}, Case{"alarmOutCount=1\nmaxRegionNum=4\n", 4, false},
+        Case{"alarmOutCount=0\n", 8, false}, Case{"alarmOutCount=3\nmaxRegionNum=1\n", 1, true}})
+    {
+        SCOPED_TRACE(c.ability);
+        OpenIntrusion rule;
+        rule.parseGetAbilityReqCommand(c.ability);
+        std::string error;
+        const Json expected = Json::parse(expectedIntrusionSection(c.count, c.dual), error);
+        ASSERT_EQ(error, "");
+        const Json section = parseJoined(rule.getSettingSection())[0];
+        EXPECT_EQ(section, expected) << section.dump() << "\n" << expected.dump();
+    }
+}
+
 // --- Host values ----------------------------------------------------------------------------
 
 TEST(RuleHostValues, ReportsWhatTheCameraSaid)
