@@ -446,6 +446,28 @@ TEST(RuleHostValues, LimitTypeAndOutputChannelTables)
         EXPECT_FALSE(rule.values().alarmOut);
         EXPECT_TRUE(rule.values().alarmOut2);
     }
+
+    struct OutputCase { const char* value; bool out1; bool out2; const char* back; };
+    const OutputCase outputs[] = {
+        {"[]", false, false, "[]"},
+        {"", false, false, "[]"},
+        {"[\"Intrusion.outputChannel1\"]", true, false, "[\"Intrusion.outputChannel1\"]"},
+        {"[\"Intrusion.outputChannel2\", \"Intrusion.outputChannel1\"]", true, true,
+            "[\"Intrusion.outputChannel1\",\"Intrusion.outputChannel2\"]"},
+        {"[\"Other.outputChannel1\"]", false, false, "[]"},
+    };
+    for (const auto& c: outputs)
+    {
+        SCOPED_TRACE(c.value);
+        OpenIntrusion rule;
+        rule.parseGetReqCommand("alarmOut=1\nalarmOut2=1\n"); //< The host's value clears both first.
+        SettingsMap values{{"Intrusion.outputChannel", c.value}};
+        std::string error;
+        rule.applyCurrentSetting(values, error);
+        EXPECT_EQ(rule.values().alarmOut, c.out1);
+        EXPECT_EQ(rule.values().alarmOut2, c.out2);
+        EXPECT_EQ(rule.getOutputChannelSetting(), c.back);
+    }
 }
 
 TEST(RuleHostValues, ApplyThenReportRoundTrip)
