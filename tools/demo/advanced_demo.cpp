@@ -9,26 +9,6 @@ namespace {
 using nx::vms_server_plugins::analytics::test::CameraOptions;
 using nx::vms_server_plugins::analytics::test::CameraSimulator;
 
-const char kSmokeFlameNotification[] =
-    R"(<?xml version="1.0" encoding="UTF-8"?>
-<tt:MetadataStream xmlns:tt="urn:kx:schema" xmlns:wsnt="urn:kx:notify" xmlns:tns1="urn:kx:topics">
-  <tt:Event>
-    <wsnt:NotificationMessage>
-      <wsnt:Topic Dialect="urn:kx:dialect">tns1:RuleEngine/FireSmokeDetector/IsFireSmoke</wsnt:Topic>
-      <wsnt:Message>
-        <tt:Message UtcTime="2026-12-13T10:00:00Z" PropertyOperation="Initialized">
-          <tt:Source><tt:SimpleItem Name="VideoSourceConfigurationToken" Value="videosource_config_cam1"/></tt:Source>
-          <tt:Data>
-            <tt:SimpleItem Name="ClassTypes" Value="smoke"/>
-            <tt:SimpleItem Name="State" Value="1"/>
-          </tt:Data>
-        </tt:Message>
-      </wsnt:Message>
-    </wsnt:NotificationMessage>
-  </tt:Event>
-</tt:MetadataStream>
-)";
-
 using kx::demo::Demo;
 
 void run(Demo& demo)
@@ -69,7 +49,12 @@ void run(Demo& demo)
         }
     }
     const std::string settings = demo.writeFile("fire_spot_settings.json", values + "\n}\n");
-    const std::string metadata = demo.writeFile("smoke_flame.xml", kSmokeFlameNotification);
+    const std::string metadata = demo.writeFile("smoke_flame.xml",
+        kx::demo::notificationXml("tns1:RuleEngine/FireSmokeDetector/IsFireSmoke", "Initialized",
+            "          <tt:Data>\n"
+            "            " + kx::demo::simpleItem("ClassTypes", "smoke") + "\n"
+            "            " + kx::demo::simpleItem("State", "1") + "\n"
+            "          </tt:Data>"));
     std::vector<std::string> runArgs{"--brief", "run", "3"};
     runArgs.insert(runArgs.end(), cameraArgs.begin(), cameraArgs.end());
     runArgs.insert(runArgs.end(), {"manifest", "settings", "-", "settings", settings, "current-settings",

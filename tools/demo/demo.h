@@ -59,6 +59,17 @@ struct Scenario
     std::function<void(Demo&)> run;
 };
 
+/**
+ * A camera notification as the camera sends it: one NotificationMessage of the topic whose inner
+ * Message (with the given PropertyOperation) names video source 1 and then holds body (its Key
+ * and Data elements, indented as the caller writes them).
+ */
+std::string notificationXml(
+    const std::string& topic, const std::string& propertyOperation, const std::string& body);
+
+/** "<tt:SimpleItem Name=... Value=.../>". */
+std::string simpleItem(const std::string& name, const std::string& value);
+
 /** Registers a scenario at static-initialisation time; returns true so it can seed a static. */
 bool registerScenario(Scenario scenario);
 

@@ -35,6 +35,31 @@ std::string shellQuote(const std::string& text)
 
 } // namespace
 
+std::string notificationXml(
+    const std::string& topic, const std::string& propertyOperation, const std::string& body)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<tt:MetadataStream xmlns:tt="urn:kx:schema" xmlns:wsnt="urn:kx:notify" xmlns:tns1="urn:kx:topics">
+  <tt:Event>
+    <wsnt:NotificationMessage>
+      <wsnt:Topic Dialect="urn:kx:dialect">)" + topic + R"(</wsnt:Topic>
+      <wsnt:Message>
+        <tt:Message UtcTime="2026-12-13T10:00:00Z" PropertyOperation=")" + propertyOperation + R"(">
+          <tt:Source><tt:SimpleItem Name="VideoSourceConfigurationToken" Value="videosource_config_cam1"/></tt:Source>
+)" + body + R"(
+        </tt:Message>
+      </wsnt:Message>
+    </wsnt:NotificationMessage>
+  </tt:Event>
+</tt:MetadataStream>
+)";
+}
+
+std::string simpleItem(const std::string& name, const std::string& value)
+{
+    return "<tt:SimpleItem Name=\"" + name + "\" Value=\"" + value + "\"/>";
+}
+
 bool registerScenario(Scenario scenario)
 {
     scenarios().push_back(std::move(scenario));

@@ -7,26 +7,6 @@ namespace {
 using nx::vms_server_plugins::analytics::test::CameraOptions;
 using nx::vms_server_plugins::analytics::test::CameraSimulator;
 
-const char kNotification[] =
-    R"(<?xml version="1.0" encoding="UTF-8"?>
-<tt:MetadataStream xmlns:tt="urn:kx:schema" xmlns:wsnt="urn:kx:notify" xmlns:tns1="urn:kx:topics">
-  <tt:Event>
-    <wsnt:NotificationMessage>
-      <wsnt:Topic Dialect="urn:kx:dialect">tns1:RuleEngine/FieldDetector/ObjectsInside</wsnt:Topic>
-      <wsnt:Message>
-        <tt:Message UtcTime="2026-12-13T10:00:00Z" PropertyOperation="Changed">
-          <tt:Source><tt:SimpleItem Name="VideoSourceConfigurationToken" Value="videosource_config_cam1"/></tt:Source>
-          <tt:Data>
-            <tt:SimpleItem Name="ObjectId" Value="12"/>
-            <tt:SimpleItem Name="IsInside" Value="true"/>
-          </tt:Data>
-        </tt:Message>
-      </wsnt:Message>
-    </wsnt:NotificationMessage>
-  </tt:Event>
-</tt:MetadataStream>
-)";
-
 using kx::demo::Demo;
 
 void run(Demo& demo)
@@ -64,7 +44,12 @@ void run(Demo& demo)
         "Intrusion.polygon7.figure": "{\"figure\": null}",
         "Intrusion.polygon8.figure": "{\"figure\": null}"
     })");
-    const std::string metadata = demo.writeFile("intrusion.xml", kNotification);
+    const std::string metadata = demo.writeFile("intrusion.xml",
+        kx::demo::notificationXml("tns1:RuleEngine/FieldDetector/ObjectsInside", "Changed",
+            "          <tt:Data>\n"
+            "            " + kx::demo::simpleItem("ObjectId", "12") + "\n"
+            "            " + kx::demo::simpleItem("IsInside", "true") + "\n"
+            "          </tt:Data>"));
     std::vector<std::string> runArgs{"--brief", "run", "0"};
     runArgs.insert(runArgs.end(), cameraArgs.begin(), cameraArgs.end());
     runArgs.insert(runArgs.end(), {"manifest", "settings", "-", "settings", settings, "current-settings",

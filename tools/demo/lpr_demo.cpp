@@ -14,42 +14,27 @@ constexpr char kSnapshot[] =
 
 std::string plateNotification(const std::string& objectId, const std::string& plate, const std::string& snapshot)
 {
-    const std::string objectIdItem =
-        objectId.empty() ? "" : R"(<tt:SimpleItem Name="ObjectId" Value=")" + objectId + R"("/>)";
-    const std::string imageItem =
-        snapshot.empty() ? "" : R"(<tt:SimpleItem Name="Image" Value=")" + snapshot + R"("/>)";
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
-<tt:MetadataStream xmlns:tt="urn:kx:schema" xmlns:wsnt="urn:kx:notify" xmlns:tns1="urn:kx:topics">
-  <tt:Event>
-    <wsnt:NotificationMessage>
-      <wsnt:Topic Dialect="urn:kx:dialect">tns1:RuleEngine/Recognition/LicensePlate</wsnt:Topic>
-      <wsnt:Message>
-        <tt:Message UtcTime="2026-12-13T10:00:00Z" PropertyOperation="Initialized">
-          <tt:Source><tt:SimpleItem Name="VideoSourceConfigurationToken" Value="videosource_config_cam1"/></tt:Source>
-          <tt:Data>
-            )") + objectIdItem + R"(
-            <tt:SimpleItem Name="Likelihood" Value="0.87"/>
-            <tt:SimpleItem Name="PlateNumber" Value=")" + plate + R"("/>
-            <tt:SimpleItem Name="LicensePlateLabel" Value="Whitelisted"/>
-            <tt:SimpleItem Name="VehicleColor" Value="Multicolor"/>
-            <tt:SimpleItem Name="VehicleOrientation" Value="Foreward"/>
-            <tt:ElementItem Name="LicensePlateInfo">
-              <tt:LicensePlateInfo><tt:PlateNumber>)" + plate + R"(</tt:PlateNumber></tt:LicensePlateInfo>
-            </tt:ElementItem>
-            <tt:ElementItem Name="VehicleInfo">
-              <tt:VehicleInfo><tt:Type>Car</tt:Type><tt:Brand>Nordwagen</tt:Brand></tt:VehicleInfo>
-            </tt:ElementItem>
-            <tt:ElementItem Name="BoundingBox">
-              <tt:Rectangle left="-0.2" top="0.1" right="0.3" bottom="-0.15"/>
-            </tt:ElementItem>
-            )" + imageItem + R"(
-          </tt:Data>
-        </tt:Message>
-      </wsnt:Message>
-    </wsnt:NotificationMessage>
-  </tt:Event>
-</tt:MetadataStream>
-)";
+    using kx::demo::simpleItem;
+    const std::string indent = "            ";
+    return kx::demo::notificationXml("tns1:RuleEngine/Recognition/LicensePlate", "Initialized",
+        "          <tt:Data>\n"
+        + (objectId.empty() ? "" : indent + simpleItem("ObjectId", objectId) + "\n")
+        + indent + simpleItem("Likelihood", "0.87") + "\n"
+        + indent + simpleItem("PlateNumber", plate) + "\n"
+        + indent + simpleItem("LicensePlateLabel", "Whitelisted") + "\n"
+        + indent + simpleItem("VehicleColor", "Multicolor") + "\n"
+        + indent + simpleItem("VehicleOrientation", "Foreward") + "\n"
+        + indent + "<tt:ElementItem Name=\"LicensePlateInfo\">\n"
+        + indent + "  <tt:LicensePlateInfo><tt:PlateNumber>" + plate + "</tt:PlateNumber></tt:LicensePlateInfo>\n"
+        + indent + "</tt:ElementItem>\n"
+        + indent + "<tt:ElementItem Name=\"VehicleInfo\">\n"
+        + indent + "  <tt:VehicleInfo><tt:Type>Car</tt:Type><tt:Brand>Nordwagen</tt:Brand></tt:VehicleInfo>\n"
+        + indent + "</tt:ElementItem>\n"
+        + indent + "<tt:ElementItem Name=\"BoundingBox\">\n"
+        + indent + "  <tt:Rectangle left=\"-0.2\" top=\"0.1\" right=\"0.3\" bottom=\"-0.15\"/>\n"
+        + indent + "</tt:ElementItem>\n"
+        + (snapshot.empty() ? "" : indent + simpleItem("Image", snapshot) + "\n")
+        + "          </tt:Data>");
 }
 
 using kx::demo::Demo;

@@ -8,29 +8,17 @@ using nx::vms_server_plugins::analytics::test::CameraSimulator;
 
 std::string thresholdAlarm(const char* state, const char* maxTemperature)
 {
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
-<tt:MetadataStream xmlns:tt="urn:kx:schema" xmlns:wsnt="urn:kx:notify" xmlns:tns1="urn:kx:topics">
-  <tt:Event>
-    <wsnt:NotificationMessage>
-      <wsnt:Topic Dialect="urn:kx:dialect">tns1:RuleEngine/TemperatureAlarm/SholdAlarm</wsnt:Topic>
-      <wsnt:Message>
-        <tt:Message UtcTime="2026-12-13T10:00:00Z" PropertyOperation="Changed">
-          <tt:Source><tt:SimpleItem Name="VideoSourceConfigurationToken" Value="videosource_config_cam1"/></tt:Source>
-          <tt:Key><tt:SimpleItem Name="AreaId" Value="3"/></tt:Key>
-          <tt:Data>
-            <tt:SimpleItem Name="State" Value=")") + state + R"("/>
-            <tt:SimpleItem Name="TemperatureThreshold" Value="80.0"/>
-            <tt:SimpleItem Name="MaxTemperature" Value=")" + maxTemperature + R"("/>
-            <tt:SimpleItem Name="MaxTemperatureCoordinateX" Value="412"/>
-            <tt:SimpleItem Name="MaxTemperatureCoordinateY" Value="188"/>
-            <tt:SimpleItem Name="MinTemperature" Value="21.4"/>
-          </tt:Data>
-        </tt:Message>
-      </wsnt:Message>
-    </wsnt:NotificationMessage>
-  </tt:Event>
-</tt:MetadataStream>
-)";
+    using kx::demo::simpleItem;
+    return kx::demo::notificationXml("tns1:RuleEngine/TemperatureAlarm/SholdAlarm", "Changed",
+        "          <tt:Key>" + simpleItem("AreaId", "3") + "</tt:Key>\n"
+        "          <tt:Data>\n"
+        "            " + simpleItem("State", state) + "\n"
+        "            " + simpleItem("TemperatureThreshold", "80.0") + "\n"
+        "            " + simpleItem("MaxTemperature", maxTemperature) + "\n"
+        "            " + simpleItem("MaxTemperatureCoordinateX", "412") + "\n"
+        "            " + simpleItem("MaxTemperatureCoordinateY", "188") + "\n"
+        "            " + simpleItem("MinTemperature", "21.4") + "\n"
+        "          </tt:Data>");
 }
 
 using kx::demo::Demo;
