@@ -249,4 +249,17 @@ nx::sdk::Uuid uuidFromBytes(const char* text)
     return nx::sdk::Uuid(bytes);
 }
 
+std::string indentFollowingLines(const std::string& text, const std::string& indent)
+{
+    std::string result;
+    result.reserve(text.size() + 64);
+    for (const char c: text)
+    {
+        result += c;
+        if (c == '\n')
+            result += indent;
+    }
+    return result;
+}
+
 } // namespace nx::vms_server_plugins::analytics

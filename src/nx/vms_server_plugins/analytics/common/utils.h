@@ -60,6 +60,9 @@ int queryFloatAttribute(const tinyxml2::XMLElement* element, const char* name, f
 // ---------------------------------------------------------------------------------------------
 // Conversions.
 
+/** Indents every line after the first, so a nested multi-line text lines up with its parent. */
+std::string indentFollowingLines(const std::string& text, const std::string& indent);
+
 /** True only for exactly "true" or "1". */
 bool toBool(std::string text);
 

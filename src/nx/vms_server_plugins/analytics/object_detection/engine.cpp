@@ -3,6 +3,7 @@
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/utils.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
 #include "device_agent.h"
@@ -21,20 +22,11 @@ constexpr int kProbeTimeoutSeconds = 2;
 /** Any one of these in the ability reply is enough. */
 constexpr const char* kCapabilityTexts[] = {"faceEnable=1", "fullBodyEnable=1", "vehicleEnable=1"};
 
-/** Indents every line after the first, so a nested JSON text lines up with its parent. */
-std::string indentNested(std::string json, const std::string& indent)
+std::string withoutTrailingLineBreaks(std::string text)
 {
-    while (!json.empty() && json.back() == '\n')
-        json.pop_back();
-    std::string result;
-    result.reserve(json.size() + 64);
-    for (const char c: json)
-    {
-        result += c;
-        if (c == '\n')
-            result += indent;
-    }
-    return result;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -149,7 +141,7 @@ std::string Engine::manifestString() const
     },
     "capabilities": ")json" + capabilities + R"json(",
     "streamTypeFilter": "compressedVideo | metadata",
-    "deviceAgentSettingsModel": )json" + indentNested(buildDeviceAgentSettingsModel(), "    ") + R"json(
+    "deviceAgentSettingsModel": )json" + indentFollowingLines(withoutTrailingLineBreaks(buildDeviceAgentSettingsModel()), "    ") + R"json(
 }
 )json";
     NX_PRINT << "=======>Engine::manifestString result :" << manifest;

@@ -49,79 +49,38 @@ int gridToInt(float grid)
     return floatToIntChecked(std::trunc(static_cast<double>(grid))).value_or(0);
 }
 
+namespace {
+
+// A box is two corners: with fewer points its second corner would be a stale one.
+constexpr FigurePointCodec kGridCodec{
+    [](const Json& x, const Json& y, FigurePoint& point)
+    {
+        const auto gridX = fractionToGrid(x, kBoxGridWidth);
+        const auto gridY = fractionToGrid(y, kBoxGridHeight);
+        if (!gridX || !gridY)
+            return false;
+        point = {*gridX, *gridY};
+        return true;
+    },
+    [](const FigurePoint& point, double& x, double& y)
+    {
+        x = gridToFraction(point.x, kBoxGridWidth);
+        y = gridToFraction(point.y, kBoxGridHeight);
+        return true;
+    },
+    kMinBoxPoints};
+
+} // namespace
+
 int parseBoxFigureSetting(const std::string& text, PolygonRegion& box, std::string& error)
 {
-    std::string parseError;
-    const Json value = Json::parse(text, parseError);
-    if (!parseError.empty())
-    {
-        error = parseError;
-        return -1;
-    }
-
-    const Json& figure = value[kFigureKeyFigure];
-    if (figure.is_null())
-    {
-        box.pointCount = 0;
-    }
-    else
-    {
-        const Json::array& points = figure[kFigureKeyPoints].array_items();
-        // A box is two corners: with fewer points its second corner would be a stale one.
-        if (points.size() > static_cast<size_t>(kMaxPoints)
-            || points.size() < static_cast<size_t>(kMinBoxPoints))
-        {
-            return 0;
-        }
-
-        PolygonRegion taken = box;
-        taken.pointCount = static_cast<int>(points.size());
-        for (size_t i = 0; i < points.size(); ++i)
-        {
-            const auto x = fractionToGrid(points[i][0], kBoxGridWidth);
-            const auto y = fractionToGrid(points[i][1], kBoxGridHeight);
-            if (!x || !y)
-                return 0;
-            taken.points[i] = {*x, *y};
-        }
-        taken.color = figure[kFigureKeyColor].string_value();
-        box = taken;
-    }
-
-    const Json& show = value[kFigureKeyShowOnCamera];
-    box.showOnCamera = show.is_bool() && show.bool_value();
-    return box.pointCount;
+    return parseFigureValue(text, box, error, kGridCodec);
 }
 
 int buildBoxFigureSetting(int number, std::string& out, const PolygonRegion& box,
     const char* prefix, const char* defaultColor)
 {
-    const int pointCount = box.pointCount;
-    if (number < 0 || pointCount <= 0 || pointCount > kMaxPoints)
-    {
-        out = emptyFigureValue();
-        return 0;
-    }
-
-    Json::array points;
-    for (int i = 0; i < pointCount; ++i)
-    {
-        const FigurePoint& point = box.points[static_cast<size_t>(i)];
-        points.push_back(Json(Json::array{
-            Json(gridToFraction(point.x, kBoxGridWidth)),
-            Json(gridToFraction(point.y, kBoxGridHeight))}));
-    }
-    const std::string color =
-        box.color.find('#') != std::string::npos ? box.color : std::string(defaultColor);
-    const Json figure(Json::object{
-        {kFigureKeyColor, Json(color)},
-        {kFigureKeyPoints, Json(std::move(points))},
-    });
-    out = Json(Json::object{
-        {kFigureKeyFigure, figure},
-        {kFigureKeyLabel, Json(std::string(prefix) + "#" + toString(number) + "#")},
-        {kFigureKeyShowOnCamera, Json(box.showOnCamera)},
-    }).dump();
+    out = buildFigureValue(number, box, prefix, defaultColor, kGridCodec);
     return 0;
 }
 

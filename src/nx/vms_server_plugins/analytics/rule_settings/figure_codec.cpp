@@ -40,7 +40,8 @@ std::string emptyFigureValue()
     }).dump();
 }
 
-int parseFigureSetting(const std::string& text, PolygonRegion& region, std::string& error)
+int parseFigureValue(
+    const std::string& text, PolygonRegion& region, std::string& error, const FigurePointCodec& codec)
 {
     std::string parseError;
     const Json value = Json::parse(text, parseError);
@@ -58,18 +59,18 @@ int parseFigureSetting(const std::string& text, PolygonRegion& region, std::stri
     else
     {
         const Json::array& points = figure[kFigureKeyPoints].array_items();
-        if (points.size() > static_cast<size_t>(kMaxPoints))
+        if (points.size() > static_cast<size_t>(kMaxPoints)
+            || points.size() < static_cast<size_t>(codec.minPoints))
+        {
             return 0;
+        }
 
         PolygonRegion taken = region;
         taken.pointCount = static_cast<int>(points.size());
         for (size_t i = 0; i < points.size(); ++i)
         {
-            if (!fractionToPercent(points[i][0], taken.points[i].x)
-                || !fractionToPercent(points[i][1], taken.points[i].y))
-            {
+            if (!codec.fromHost(points[i][0], points[i][1], taken.points[i]))
                 return 0;
-            }
         }
         taken.color = figure[kFigureKeyColor].string_value();
         region = taken;
@@ -80,10 +81,8 @@ int parseFigureSetting(const std::string& text, PolygonRegion& region, std::stri
     return region.pointCount;
 }
 
-namespace {
-
-std::string buildFigureValue(
-    int number, const PolygonRegion& region, const char* prefix, const char* defaultColor)
+std::string buildFigureValue(int number, const PolygonRegion& region, const char* prefix,
+    const char* defaultColor, const FigurePointCodec& codec)
 {
     const int pointCount = region.pointCount;
     if (number < 0 || pointCount <= 0 || pointCount > kMaxPoints)
@@ -92,11 +91,11 @@ std::string buildFigureValue(
     Json::array points;
     for (int i = 0; i < pointCount; ++i)
     {
-        const float x = region.points[static_cast<size_t>(i)].x;
-        const float y = region.points[static_cast<size_t>(i)].y;
-        if (!isValidPercent(x) || !isValidPercent(y))
+        double x = 0;
+        double y = 0;
+        if (!codec.toHost(region.points[static_cast<size_t>(i)], x, y))
             return emptyFigureValue();
-        points.push_back(Json(Json::array{Json(percentToFraction(x)), Json(percentToFraction(y))}));
+        points.push_back(Json(Json::array{Json(x), Json(y)}));
     }
 
     const std::string color =
@@ -111,12 +110,36 @@ std::string buildFigureValue(
         {kFigureKeyShowOnCamera, Json(region.showOnCamera)},
     }).dump();
 }
+
+namespace {
+
+// Polygons keep camera percent.
+constexpr FigurePointCodec kPercentCodec{
+    [](const Json& x, const Json& y, FigurePoint& point)
+    {
+        return fractionToPercent(x, point.x) && fractionToPercent(y, point.y);
+    },
+    [](const FigurePoint& point, double& x, double& y)
+    {
+        if (!isValidPercent(point.x) || !isValidPercent(point.y))
+            return false;
+        x = percentToFraction(point.x);
+        y = percentToFraction(point.y);
+        return true;
+    },
+    /*minPoints*/ 0};
+
 } // namespace
+
+int parseFigureSetting(const std::string& text, PolygonRegion& region, std::string& error)
+{
+    return parseFigureValue(text, region, error, kPercentCodec);
+}
 
 int buildFigureSetting(int number, std::string& out, const PolygonRegion& region,
     const char* prefix, const char* defaultColor)
 {
-    out = buildFigureValue(number, region, prefix, defaultColor);
+    out = buildFigureValue(number, region, prefix, defaultColor, kPercentCodec);
     return 0;
 }
 

@@ -36,6 +36,24 @@ int parseFigureSetting(const std::string& text, PolygonRegion& region, std::stri
 int buildFigureSetting(int number, std::string& out, const PolygonRegion& region,
     const char* prefix, const char* defaultColor);
 
+/** How a figure kind stores its points, and how many a figure needs at the least. */
+struct FigurePointCodec
+{
+    /** The host's fractions as a stored point; false refuses the whole figure. */
+    bool (*fromHost)(const nx::kit::Json& x, const nx::kit::Json& y, FigurePoint& point);
+    /** A stored point as the host's fractions; false writes the empty value instead. */
+    bool (*toHost)(const FigurePoint& point, double& x, double& y);
+    int minPoints;
+};
+
+/** The reader behind parseFigureSetting, for any point codec. */
+int parseFigureValue(
+    const std::string& text, PolygonRegion& region, std::string& error, const FigurePointCodec& codec);
+
+/** The writer behind buildFigureSetting, for any point codec. */
+std::string buildFigureValue(int number, const PolygonRegion& region, const char* prefix,
+    const char* defaultColor, const FigurePointCodec& codec);
+
 /** {"figure": null, "label": "", "showOnCamera": false}, as the JSON writer writes it. */
 std::string emptyFigureValue();
 

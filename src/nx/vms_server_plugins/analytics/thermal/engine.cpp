@@ -5,6 +5,7 @@
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/utils.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
 #include "device_agent.h"
@@ -51,19 +52,6 @@ constexpr SwitchItem kSwitchItems[] = {
     {"Section Alarm", kSettingThermalSectionAlarm},
     {"Temperatue Rise Alarm", kSettingThermalTemperatueRise},
 };
-
-/** Indents every line after the first by the given blanks, so a nested text lines up. */
-std::string indentFollowingLines(const std::string& text, const std::string& indent)
-{
-    std::string result;
-    for (const char c: text)
-    {
-        result += c;
-        if (c == '\n')
-            result += indent;
-    }
-    return result;
-}
 
 } // namespace
 
