@@ -109,15 +109,19 @@ TEST(ObjectDetectionTracks, Sequences)
         {xmlObject("1", "HumanBody"), {}},
         {xmlObject("1", "Human"), {"a"}, {"Frame New strTrackId:1 ObjectId:AI.Person"}},
     });
-    // The bound: objects the camera stopped naming expire after five seconds unseen, while
-    // objects still named keep their tracks and the five-second clear never fires.
-    runSequence("unseen objects expire", {
-        {xmlObject("1", "Human") + xmlObject("2", "Human"), {"a", "b"}, {}, 1000000},
-        {xmlObject("2", "Human"), {"b"}, {}, 4000000},
-        {xmlObject("1", "Human") + xmlObject("2", "Human"), {"a", "b"}, {}, 6000000},
-        {xmlObject("2", "Human"), {"b"}, {}, 11000000},
-        {xmlObject("2", "Human"), {"b"}, {}, 11000001},
-        {xmlObject("1", "Human") + xmlObject("2", "Human"), {"c", "b"}, {}, 11500000},
+    // Only deletions, clears and the size cap end a track: an object out of sight while the
+    // camera goes on sending frames comes back under its own track.
+    runSequence("object 5 gone for 6 s keeps its id", {
+        {xmlObject("5", "Human") + xmlObject("6", "Car"), {"a", "b"}, {}, 1000000},
+        {xmlObject("6", "Car"), {"b"}, {}, 3000000},
+        {xmlObject("6", "Car"), {"b"}, {}, 5000000},
+        {xmlObject("6", "Car"), {"b"}, {}, 7000000},
+        {xmlObject("5", "Human") + xmlObject("6", "Car"), {"a", "b"},
+            {"Frame strTrackId:5 strObjectId:AI.Person"}, 7000001},
+    });
+    runSequence("five seconds without any frame still clear everything", {
+        {xmlObject("5", "Human"), {"a"}, {}, 1000000},
+        {xmlObject("5", "Human"), {"b"}, {"637Clear All Object"}, 6000001},
     });
 }
 
@@ -125,43 +129,52 @@ TEST(ObjectDetectionTracks, MapFunctions)
 {
     ObjectTrackMap tracks;
     std::string stored = "untouched";
-    const auto first = getOrCreateTrackId(tracks, "5", stored, 10);
+    const auto first = getOrCreateTrackId(tracks, "5", stored);
     EXPECT_FALSE(first.isNull());
     EXPECT_EQ(stored, "untouched");
     updateTrackId(tracks, "5", "AI.Car");
     updateTrackId(tracks, "6", "AI.Car");
     EXPECT_EQ(tracks.size(), 1u);
-    EXPECT_EQ(getOrCreateTrackId(tracks, "5", stored, 20), first);
+    EXPECT_EQ(getOrCreateTrackId(tracks, "5", stored), first);
     EXPECT_EQ(stored, "AI.Car");
     removeTrackId(tracks, "6");
     removeTrackId(tracks, "5");
     EXPECT_TRUE(tracks.empty());
-    EXPECT_NE(getOrCreateTrackId(tracks, "5", stored, 30), first);
+    EXPECT_NE(getOrCreateTrackId(tracks, "5", stored), first);
+    tracks.clear();
+    EXPECT_TRUE(tracks.empty());
+    EXPECT_EQ(tracks.find("5"), nullptr);
+}
 
-    // A flood of new ids at one timestamp stays within the size limit; the newest survive.
-    ObjectTrackMap flood;
-    for (int i = 0; i < 3 * static_cast<int>(kMaxObjectTracks); ++i)
-    {
-        std::string ignored;
-        getOrCreateTrackId(flood, "id" + std::to_string(i), ignored, i);
-    }
-    EXPECT_EQ(flood.size(), kMaxObjectTracks);
-    EXPECT_EQ(flood.count("id" + std::to_string(3 * kMaxObjectTracks - 1)), 1u);
-    EXPECT_EQ(flood.count("id0"), 0u);
-
-    // Expiry is overflow-safe and a clock that went back restamps instead of expiring.
-    ObjectTrackMap clocks;
+TEST(ObjectDetectionTracks, CapEvictsTheLeastRecentlySeen)
+{
+    ObjectTrackMap tracks;
     std::string ignored;
-    getOrCreateTrackId(clocks, "min", ignored, INT64_MIN);
-    getOrCreateTrackId(clocks, "max", ignored, INT64_MAX);
-    dropExpiredTracks(clocks, 0);
-    EXPECT_EQ(clocks.count("min"), 0u);
-    ASSERT_EQ(clocks.count("max"), 1u);
-    EXPECT_EQ(clocks["max"].lastSeenUs, 0);
-    dropExpiredTracks(clocks, kObjectTrackLifetimeUs);
-    EXPECT_EQ(clocks.size(), 1u);
-    dropExpiredTracks(clocks, kObjectTrackLifetimeUs + 1);
-    EXPECT_TRUE(clocks.empty());
+    const auto id = [](std::size_t i) { return "id" + std::to_string(i); };
+    for (std::size_t i = 0; i < kMaxObjectTracks; ++i)
+        getOrCreateTrackId(tracks, id(i), ignored);
+    const auto firstTrack = getOrCreateTrackId(tracks, id(0), ignored); //< Seen again: now the newest.
+    ASSERT_EQ(tracks.size(), kMaxObjectTracks);
+
+    // Each new id past the cap takes the place of the oldest sighting: 1, then 2, ...
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        getOrCreateTrackId(tracks, "new" + std::to_string(i), ignored);
+        EXPECT_EQ(tracks.size(), kMaxObjectTracks);
+        EXPECT_FALSE(tracks.contains(id(1 + i)));
+        EXPECT_TRUE(tracks.contains(id(2 + i)));
+    }
+    EXPECT_EQ(getOrCreateTrackId(tracks, id(0), ignored), firstTrack);
+    // A lookup for the type id is no sighting: id4 is still the oldest.
+    updateTrackId(tracks, id(4), "AI.Car");
+    getOrCreateTrackId(tracks, "new3", ignored);
+    EXPECT_FALSE(tracks.contains(id(4)));
+
+    // An erased entry frees its place; the ids left keep working.
+    removeTrackId(tracks, id(5));
+    getOrCreateTrackId(tracks, "new4", ignored);
+    EXPECT_EQ(tracks.size(), kMaxObjectTracks);
+    EXPECT_TRUE(tracks.contains(id(6)));
 }
 
 TEST(ObjectDetectionTracks, AgentFloodOfNewIdsStaysBounded)

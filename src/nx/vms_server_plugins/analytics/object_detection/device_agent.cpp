@@ -1,5 +1,7 @@
 #include "device_agent.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -90,6 +92,15 @@ bool isObjectMetadataText(std::string_view text)
         || text.find(kTopicObjectDetection) != std::string_view::npos;
 }
 
+/**
+ * A camera extent halved. Coordinates far outside the camera's -1..1 can make a difference
+ * overflow: the host gets the largest finite extent instead of an infinite one.
+ */
+float halfExtent(float difference)
+{
+    return std::clamp(difference, -FLT_MAX, FLT_MAX) * 0.5F;
+}
+
 /** Camera box: -1..1 with the vertical axis up; host box: 0..1 from the top-left corner. */
 Rect boxFromCamera(const tinyxml2::XMLElement* boundingBox)
 {
@@ -111,12 +122,12 @@ Rect boxFromCamera(const tinyxml2::XMLElement* boundingBox)
     if (queryFloatAttribute(boundingBox, kXmlRight, right) == 0)
     {
         OD_PRINT << "right:" << right;
-        box.width = (right - left) * 0.5F;
+        box.width = halfExtent(right - left);
     }
     if (queryFloatAttribute(boundingBox, kXmlBottom, bottom) == 0)
     {
         OD_PRINT << "bottom:" << bottom;
-        box.height = (top - bottom) * 0.5F;
+        box.height = halfExtent(top - bottom);
     }
     OD_PRINT << "x:" << box.x << "y:" << box.y << "width:" << box.width << "boundingBox.Height" << box.height;
     return box;
@@ -328,7 +339,7 @@ DeviceAgent::ObjectMetadataList DeviceAgent::parseVideoAnalyticsPacket(
         }
 
         std::string storedTypeId;
-        const Uuid trackId = getOrCreateTrackId(m_objectTracks, objectId, storedTypeId, timestampUs);
+        const Uuid trackId = getOrCreateTrackId(m_objectTracks, objectId, storedTypeId);
         if (storedTypeId.empty())
         {
             OD_PRINT << "Frame New strTrackId:" << objectId << " ObjectId:" << typeId;
@@ -350,8 +361,6 @@ DeviceAgent::ObjectMetadataList DeviceAgent::parseVideoAnalyticsPacket(
             trackId, timestampUs, Rect(0.0F, 0.0F, 1.0F, 1.0F)));
     }
 
-    // Objects the camera stopped naming without deleting them expire here.
-    dropExpiredTracks(m_objectTracks, timestampUs);
     return objects;
 }
 

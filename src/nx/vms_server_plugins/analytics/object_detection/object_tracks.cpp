@@ -1,74 +1,87 @@
 #include "object_tracks.h"
 
+#include <utility>
+
 namespace nx::vms_server_plugins::analytics::object_detection {
 
-namespace {
-
-/** nowUs - lastSeenUs > kObjectTrackLifetimeUs, without signed overflow. */
-bool isExpired(int64_t lastSeenUs, int64_t nowUs)
+ObjectTrack* ObjectTrackMap::find(std::string_view objectId)
 {
-    if (lastSeenUs >= nowUs)
-        return false;
-    // The true difference is positive and fits in 64 unsigned bits.
-    const uint64_t age = static_cast<uint64_t>(nowUs) - static_cast<uint64_t>(lastSeenUs);
-    return age > static_cast<uint64_t>(kObjectTrackLifetimeUs);
+    const auto it = m_index.find(objectId);
+    return it == m_index.end() ? nullptr : &it->second->track;
 }
 
-void makeRoom(ObjectTrackMap& tracks)
+ObjectTrack* ObjectTrackMap::see(std::string_view objectId)
 {
-    while (!tracks.empty() && tracks.size() >= kMaxObjectTracks)
-    {
-        auto oldest = tracks.begin();
-        for (auto it = tracks.begin(); it != tracks.end(); ++it)
-        {
-            if (it->second.lastSeenUs < oldest->second.lastSeenUs)
-                oldest = it;
-        }
-        tracks.erase(oldest);
-    }
+    const auto it = m_index.find(objectId);
+    if (it == m_index.end())
+        return nullptr;
+    m_order.splice(m_order.begin(), m_order, it->second);
+    return &it->second->track;
 }
 
-} // namespace
-
-nx::sdk::Uuid getOrCreateTrackId(
-    ObjectTrackMap& tracks, std::string objectId, std::string& storedTypeId, int64_t nowUs)
+ObjectTrack& ObjectTrackMap::insert(std::string objectId, ObjectTrack track)
 {
-    if (const auto it = tracks.find(objectId); it != tracks.end())
+    if (const auto known = m_index.find(objectId); known != m_index.end())
     {
-        storedTypeId = it->second.typeId;
-        it->second.lastSeenUs = nowUs;
-        return it->second.trackId;
+        m_order.splice(m_order.begin(), m_order, known->second);
+        known->second->track = std::move(track);
+        return known->second->track;
     }
-    makeRoom(tracks);
-    const nx::sdk::Uuid trackId = nx::sdk::makeRandomUuid();
-    tracks.emplace(std::move(objectId), ObjectTrack{trackId, std::string(), nowUs});
-    return trackId;
+
+    if (m_index.empty())
+        m_index.reserve(kMaxObjectTracks + 1);
+    if (m_index.size() >= kMaxObjectTracks)
+    {
+        // The least recently seen track's node is reused for the new one.
+        const auto oldest = std::prev(m_order.end());
+        m_index.erase(std::string_view(oldest->objectId));
+        oldest->objectId = std::move(objectId);
+        oldest->track = std::move(track);
+        m_order.splice(m_order.begin(), m_order, oldest);
+    }
+    else
+    {
+        m_order.push_front(Entry{std::move(objectId), std::move(track)});
+    }
+    m_index.emplace(std::string_view(m_order.front().objectId), m_order.begin());
+    return m_order.front().track;
+}
+
+void ObjectTrackMap::erase(std::string_view objectId)
+{
+    const auto it = m_index.find(objectId);
+    if (it == m_index.end())
+        return;
+    const auto node = it->second;
+    m_index.erase(it); //< Before the node that holds the key's text goes.
+    m_order.erase(node);
+}
+
+void ObjectTrackMap::clear()
+{
+    m_index.clear();
+    m_order.clear();
+}
+
+nx::sdk::Uuid getOrCreateTrackId(ObjectTrackMap& tracks, std::string objectId, std::string& storedTypeId)
+{
+    if (const ObjectTrack* known = tracks.see(objectId))
+    {
+        storedTypeId = known->typeId;
+        return known->trackId;
+    }
+    return tracks.insert(std::move(objectId), ObjectTrack{nx::sdk::makeRandomUuid(), std::string()}).trackId;
 }
 
 void updateTrackId(ObjectTrackMap& tracks, std::string objectId, std::string typeId)
 {
-    if (const auto it = tracks.find(objectId); it != tracks.end())
-        it->second.typeId = std::move(typeId);
+    if (ObjectTrack* known = tracks.find(objectId))
+        known->typeId = std::move(typeId);
 }
 
 void removeTrackId(ObjectTrackMap& tracks, std::string objectId)
 {
     tracks.erase(objectId);
-}
-
-void dropExpiredTracks(ObjectTrackMap& tracks, int64_t nowUs)
-{
-    for (auto it = tracks.begin(); it != tracks.end();)
-    {
-        if (isExpired(it->second.lastSeenUs, nowUs))
-        {
-            it = tracks.erase(it);
-            continue;
-        }
-        if (it->second.lastSeenUs > nowUs)
-            it->second.lastSeenUs = nowUs;
-        ++it;
-    }
 }
 
 } // namespace nx::vms_server_plugins::analytics::object_detection
