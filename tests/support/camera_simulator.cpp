@@ -274,6 +274,8 @@ struct CameraSimulator::Impl
     bool findRule(const LoggedRequest& entry, const std::string& action, const std::string& type,
         bool beforeAuth, Reply& reply);
     void setParamLocked(const std::string& type, const std::string& key, const std::string& value);
+    void applySetLocked(
+        const std::string& type, const std::vector<std::pair<std::string, std::string>>& query);
     /** Waits for duration or until the simulator stops; false when stopping. */
     bool sleepFor(std::chrono::milliseconds duration);
 };
@@ -556,13 +558,7 @@ void CameraSimulator::Impl::handle(const httplib::Request& request, httplib::Res
         else if (action == "set")
         {
             if (options.applySetsToStore)
-            {
-                for (const auto& [key, value]: query)
-                {
-                    if (key != "action" && key != "type" && key != "cameraID")
-                        setParamLocked(type, key, value);
-                }
-            }
+                applySetLocked(type, query);
             reply = options.setReply;
         }
         else
@@ -758,6 +754,68 @@ void CameraSimulator::Impl::setParamLocked(
     if (!text.empty() && text.back() != '\n')
         text += '\n';
     text += prefix + value + "\n";
+}
+
+namespace {
+
+// A list that a set request sends whole: naming its count replaces every stored line of it.
+const std::set<std::string> kRegionListKeys{"regionCount", "regionBegin", "next_regionURL",
+    "regionEnd", "pointCount", "pointBegin", "next_pointURL", "pointEnd", "pointX", "pointY"};
+const std::set<std::string> kBoxListKeys{"motionDetectionAreaCount", "motionDetectionAction",
+    "motionDetectionAreaBegin", "next_motionDetectionAreaURL", "motionDetectionAreaEnd", "topX",
+    "topY", "width", "height"};
+const std::set<std::string> kScheduleListKeys{"weekDayCount", "weekDayBegin", "next_weekDayURL",
+    "weekDayEnd", "weekDay", "startTime", "endTime"};
+
+std::string lineKey(const std::string& text, size_t begin, size_t end)
+{
+    const size_t equals = text.find('=', begin);
+    return text.substr(begin, (equals == std::string::npos || equals > end ? end : equals) - begin);
+}
+
+} // namespace
+
+void CameraSimulator::Impl::applySetLocked(
+    const std::string& type, const std::vector<std::pair<std::string, std::string>>& query)
+{
+    // As a camera does: the request's keys replace the stored ones, and a figure or schedule
+    // list is kept whole and in the request's order, so that a later get answers it back.
+    std::set<std::string> replaced;
+    std::vector<std::pair<std::string, std::string>> written;
+    for (const auto& pair: query)
+    {
+        if (pair.first == "action" || pair.first == "type" || pair.first == "cameraID")
+            continue;
+        replaced.insert(pair.first);
+        written.push_back(pair);
+    }
+    for (const auto* list: {&kRegionListKeys, &kBoxListKeys, &kScheduleListKeys})
+    {
+        for (const auto& key: *list)
+        {
+            if (replaced.count(key) != 0)
+            {
+                replaced.insert(list->begin(), list->end());
+                break;
+            }
+        }
+    }
+
+    const std::string& old = store[type];
+    std::string text;
+    size_t lineBegin = 0;
+    while (lineBegin < old.size())
+    {
+        size_t lineEnd = old.find('\n', lineBegin);
+        if (lineEnd == std::string::npos)
+            lineEnd = old.size();
+        if (replaced.count(lineKey(old, lineBegin, lineEnd)) == 0)
+            text += old.substr(lineBegin, lineEnd - lineBegin) + "\n";
+        lineBegin = lineEnd + 1;
+    }
+    for (const auto& [key, value]: written)
+        text += key + "=" + value + "\n";
+    store[type] = std::move(text);
 }
 
 bool CameraSimulator::Impl::sleepFor(std::chrono::milliseconds duration)

@@ -98,8 +98,10 @@ struct CameraOptions
     DigestOptions digest;
     /** Answer to action=set requests after they are recorded. */
     Reply setReply{200, "OK"};
-    /** Also write the key=value pairs of a set request (except action, type, cameraID) into
-     *  the parameter store of its type. */
+    /** Also apply a set request to the parameter store of its type, as a camera does: its
+     *  key=value pairs (except action, type, cameraID) replace the stored lines of those keys,
+     *  a figure or schedule list named in it replaces the whole stored list, and the pairs are
+     *  kept in the request's order (repeated keys included), after the lines it left. */
     bool applySetsToStore = false;
     /** Answer to a request nothing else claims. */
     Reply fallbackReply{404, ""};

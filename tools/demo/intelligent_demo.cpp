@@ -27,7 +27,8 @@ void run(Demo& demo)
     demo.section("Intelligent analysis: a device agent's road");
     demo.say("The agent reads every rule's limits and parameters; the first settings call shows the camera's");
     demo.say("values; the second draws a polygon for the intrusion rule and writes it to the camera;");
-    demo.say("then an intrusion notification from the camera becomes a host event.");
+    demo.say("the current settings read the rule back from the camera: the same polygon, vertex by");
+    demo.say("vertex, and the whole week; then an intrusion notification becomes a host event.");
     const std::string settings = demo.writeFile("intrusion_settings.json", R"({
         "event.intrusion.enable": "true",
         "Intrusion.enable": "true",

@@ -197,3 +197,49 @@ TEST(IntrusionCamera, RequestPaths)
 
 } // namespace
 } // namespace nx::vms_server_plugins::analytics::test
+
+namespace nx::vms_server_plugins::analytics::test {
+namespace {
+
+TEST(IntrusionCamera, TwoFiguresAndScheduleRoundTripThroughTheCamera)
+{
+    CameraOptions options;
+    options.applySetsToStore = true;
+    CameraSimulator camera(options);
+    camera.setParams("perimeterParam", "enableFlag=0\nalarmInterval=5\nsensitivity=2\n");
+
+    OpenIntrusion writer;
+    writer.setDeviceInfo(connectionTo(camera));
+    SettingsMap values = hostValues(/*withFigure*/ true);
+    // The camera keeps points, not colours or the on-screen flag.
+    values["Intrusion.polygon2.figure"] = "{\"figure\": {\"color\": \"#e040fb\", \"points\": "
+        "[[0.1, 0.1], [0.9, 0.1], [0.9, 0.8], [0.1, 0.8]]}, \"label\": \"\", \"showOnCamera\": false}";
+    std::string error;
+    ASSERT_EQ(writer.applyCurrentSetting(values, error), 0) << error;
+    SettingsMap written;
+    writer.getCurrentSetting(written);
+
+    OpenIntrusion reader;
+    reader.setDeviceInfo(connectionTo(camera));
+    ASSERT_EQ(reader.postGetReqCommand(error), 0) << error;
+    SettingsMap readBack;
+    reader.getCurrentSetting(readBack);
+
+    EXPECT_EQ(readBack, written);
+    EXPECT_NE(readBack["Intrusion.polygon2.figure"], values["Intrusion.polygon3.figure"]);
+    ASSERT_EQ(reader.values().weekDayCount, 7);
+    for (size_t day = 0; day < 7; ++day)
+    {
+        EXPECT_EQ(reader.values().schedule[day].weekDay, writer.values().schedule[day].weekDay);
+        EXPECT_EQ(reader.values().schedule[day].startTime, 0);
+        EXPECT_EQ(reader.values().schedule[day].endTime, 86400);
+    }
+    // The stored polygon keeps its vertices in order.
+    EXPECT_NE(camera.params("perimeterParam").find("pointX=10.000000\npointY=10.000000\n"
+        "next_pointURL=2\npointX=90.000000\npointY=10.000000\nnext_pointURL=3\n"
+        "pointX=90.000000\npointY=80.000000\n"), std::string::npos);
+    EXPECT_EQ(camera.params("perimeterParam").find("sensitivity=2"), std::string::npos);
+}
+
+} // namespace
+} // namespace nx::vms_server_plugins::analytics::test
