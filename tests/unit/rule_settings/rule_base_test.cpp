@@ -1,6 +1,9 @@
 // The shared rule base through the intrusion rule: reply reader, figure values, settings
 // model, host values round trip and the notification walk.
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <nx/kit/json.h>
@@ -124,19 +127,23 @@ TEST(RuleReplyReader, StopsAtCursorsAndNeverLeavesTheArrays)
     }
 }
 
-TEST(RuleReplyReader, RefusesCoordinatesThatAreNoPercent)
+TEST(RuleReplyReader, ClampsCoordinatesToPercentAndSkipsNonNumbers)
 {
     OpenIntrusion rule;
-    ASSERT_EQ(rule.parseGetReqCommand("regionCount=1\nregionBegin=1\npointCount=3\n"
+    ASSERT_EQ(rule.parseGetReqCommand("regionCount=1\nregionBegin=1\npointCount=4\n"
         "pointBegin=1\npointX=inf\npointY=nan\nnext_pointURL=2\npointX=1e40\npointY=-3\n"
-        "next_pointURL=3\npointX=100\npointY=0.5\n"), 0);
+        "next_pointURL=3\npointX=100\npointY=0.5\nnext_pointURL=4\npointX=100.5\n"
+        "pointY=-0.01\n"), 0);
     const auto& r = region(rule, 0);
     EXPECT_EQ(r.points[0].x, 0.0F);
     EXPECT_EQ(r.points[0].y, 0.0F);
-    EXPECT_EQ(r.points[1].x, 0.0F);
+    EXPECT_EQ(r.points[1].x, 0.0F); //< Not a float at all: skipped.
     EXPECT_EQ(r.points[1].y, 0.0F);
     EXPECT_EQ(r.points[2].x, 100.0F);
     EXPECT_EQ(r.points[2].y, 0.5F);
+    // A little outside the picture: at the edge, never a stale value for the next write.
+    EXPECT_EQ(r.points[3].x, 100.0F);
+    EXPECT_EQ(r.points[3].y, 0.0F);
 }
 
 TEST(RuleReplyReader, AbilityReplySetsLimits)
@@ -145,6 +152,21 @@ TEST(RuleReplyReader, AbilityReplySetsLimits)
     EXPECT_EQ(rule.parseGetAbilityReqCommand("alarmOutCount=1\r\nmaxRegionNum=4\r\n"), 0);
     EXPECT_EQ(rule.values().alarmOutCount, 1);
     EXPECT_EQ(rule.values().maxRegionNum, 4);
+
+    // What the arrays hold, whatever the camera says (the model's Repeater count included).
+    struct Case { const char* reply; int outputs; int regions; };
+    for (const Case c: {Case{"alarmOutCount=3\nmaxRegionNum=2147483647\n", 2, 8},
+        Case{"alarmOutCount=-1\nmaxRegionNum=-5\n", 0, 0}, Case{"maxRegionNum=12\n", 0, 8}})
+    {
+        SCOPED_TRACE(c.reply);
+        LogCapture log;
+        EXPECT_EQ(rule.parseGetAbilityReqCommand(c.reply), 0);
+        EXPECT_EQ(rule.values().alarmOutCount, c.outputs);
+        EXPECT_EQ(rule.values().maxRegionNum, c.regions);
+        EXPECT_GE(log.count("InstrusionSettingsBuilder::parseGetAbilityReqCommand"), 1u);
+        EXPECT_NE(rule.getSettingSection().find("\"count\": " + std::to_string(c.regions)),
+            std::string::npos);
+    }
     LogCapture log;
     EXPECT_EQ(rule.parseGetAbilityReqCommand("Error,return=500"), -1);
     EXPECT_EQ(log.count("InstrusionSettingsBuilder::parseGetAbilityReqCommand urlResponse fail, "
@@ -218,12 +240,13 @@ TEST(RuleFigureValue, ReadsFigureValues)
             0, 0, true, "#111111", false},
         {"nine points refused", "{\"figure\": {\"points\": " + points(9)
             + "}, \"showOnCamera\": false}", 0, 2, true, "#111111", false},
-        {"out of range refused", "{\"figure\": {\"points\": " + points(3, 1.5) + "}}",
-            0, 2, true, "#111111", false},
-        {"negative refused", "{\"figure\": {\"points\": " + points(3, -0.1) + "}}",
-            0, 2, true, "#111111", false},
-        {"huge refused", "{\"figure\": {\"points\": [[1e300, 0], [0, 0], [0, 0]]}}",
-            0, 2, true, "#111111", false},
+        // A finite coordinate outside 0..1 is taken at the edge, not refused with its figure.
+        {"out of range clamped", "{\"figure\": {\"points\": " + points(3, 1.5) + "}}",
+            3, 3, false, "", false},
+        {"negative clamped", "{\"figure\": {\"points\": " + points(3, -0.1) + "}}",
+            3, 3, false, "", false},
+        {"huge clamped", "{\"figure\": {\"points\": [[1e300, 0], [0, 0], [0, 0]]}}",
+            3, 3, false, "", false},
         {"colour name kept", "{\"figure\": {\"color\": \"red\", \"points\": " + points(4) + "}}",
             4, 4, false, "red", false},
         {"not an object", "[1, 2]", 0, 0, false, "#111111", false},
@@ -259,6 +282,44 @@ TEST(RuleFigureValue, ReadsFigureValues)
     ASSERT_EQ(parseFigureSetting("{\"figure\": {\"points\": [[0.1, 0.25]]}}", r, error), 1);
     EXPECT_EQ(r.points[0].x, 0.1F * 100.0F);
     EXPECT_EQ(r.points[0].y, 25.0F);
+
+    // The host editor's rounding: kept at the edge.
+    ASSERT_EQ(parseFigureSetting("{\"figure\": {\"points\": [[1.0000001, -0.0000001], "
+        "[1e300, 0.5], [0.5, -1e300]]}}", r, error), 3);
+    EXPECT_EQ(r.points[0].x, 100.0F);
+    EXPECT_EQ(r.points[0].y, 0.0F);
+    EXPECT_EQ(r.points[1].x, 100.0F);
+    EXPECT_EQ(r.points[2].y, 0.0F);
+
+    // Only a coordinate that is not finite refuses its figure.
+    float percent = 7.0F;
+    bool clamped = false;
+    EXPECT_FALSE(fractionToPercent(Json(std::numeric_limits<double>::infinity()), percent, clamped));
+    EXPECT_FALSE(fractionToPercent(Json(std::nan("")), percent, clamped));
+    EXPECT_EQ(percent, 7.0F);
+    EXPECT_FALSE(clamped);
+    EXPECT_TRUE(fractionToPercent(Json(0.5), percent, clamped));
+    EXPECT_EQ(percent, 50.0F);
+    EXPECT_FALSE(clamped);
+    EXPECT_TRUE(fractionToPercent(Json(1.0000001), percent, clamped));
+    EXPECT_EQ(percent, 100.0F);
+    EXPECT_TRUE(clamped);
+}
+
+TEST(RuleFigureValue, ClampedHostFigureIsTakenAndLogged)
+{
+    OpenIntrusion rule;
+    SettingsMap values{{"Intrusion.polygon1.figure", "{\"figure\": {\"points\": "
+        "[[0.1, 0.1], [1.0000001, 0.1], [0.5, 0.8]]}}"}};
+    for (int n = 2; n <= 8; ++n)
+        values["Intrusion.polygon" + std::to_string(n) + ".figure"] = "{\"figure\": null}";
+    LogCapture log;
+    std::string error;
+    rule.applyCurrentSetting(values, error); //< No camera: the write fails, the figure stays.
+    EXPECT_EQ(rule.figures().count(), 1);
+    EXPECT_EQ(region(rule, 0).points[1].x, 100.0F);
+    EXPECT_EQ(log.count("[instrusion_setting_builder] InstrusionSettingsBuilder::parseFigureSetting "
+        "coordinate outside 0..1 taken as the nearest edge"), 1u);
 }
 
 // --- Settings model -------------------------------------------------------------------------

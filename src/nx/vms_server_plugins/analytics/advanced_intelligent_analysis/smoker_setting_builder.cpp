@@ -8,37 +8,19 @@ using namespace rule_settings;
 
 namespace {
 
-const CameraKey kCameraKeys[] = {
+const CameraKey kOwnCameraKeys[] = {
     {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
     {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
-    {kParamAlarmOut, flagValue(&RuleValues::alarmOut)},
-    {kParamAlarmOut2, flagValue(&RuleValues::alarmOut2), CameraWrite::whenDualOutput},
-    {kParamAlarmRecord, flagValue(&RuleValues::alarmRecord)},
-    {kParamAlarmSmtp, flagValue(&RuleValues::alarmSMTP)},
-    {kParamAlarmFtp, flagValue(&RuleValues::alarmFTP)},
-    {kParamAlarmSound, flagValue(&RuleValues::alarmSound)},
-    {kParamAlarmLed, flagValue(&RuleValues::alarmLED)},
 };
 
-const HostSetting kHostSettings[] = {
+const HostSetting kOwnHostSettings[] = {
     {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
         ModelGroup::config, "Enable"},
     {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
         ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
-    {kSuffixOutputChannel, SettingKind::outputChannel, {}, ModelGroup::action, "Output Channel"},
     // The sensitivity stays on the host side: the camera neither takes nor gives it.
     {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
         ModelGroup::config, "Sensitivity", 1, 1, 5},
-    {kSuffixAudibleAlarm, SettingKind::flag, flagValue(&RuleValues::alarmSound),
-        ModelGroup::action, "Audible Alarm"},
-    {kSuffixFlashlightAlarm, SettingKind::flag, flagValue(&RuleValues::alarmLED),
-        ModelGroup::action, "Flashlight Alarm"},
-    {kSuffixAlarmRecord, SettingKind::flag, flagValue(&RuleValues::alarmRecord),
-        ModelGroup::action, "Alarm Record"},
-    {kSuffixSmtp, SettingKind::flag, flagValue(&RuleValues::alarmSMTP),
-        ModelGroup::action, "SMTP"},
-    {kSuffixFtpLoad, SettingKind::flag, flagValue(&RuleValues::alarmFTP),
-        ModelGroup::action, "FTP Upload"},
 };
 
 const char* const kStateItems[] = {kXmlState};
@@ -67,17 +49,16 @@ RuleDescriptor makeDescriptor()
     d.stateItems = kStateItems;
     d.eventCaption = kRuleSmoker;
 
-    d.cameraKeys = kCameraKeys;
-    d.hostSettings = kHostSettings;
+    d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
+    d.hostSettings = composeTables<HostSetting>({kOwnHostSettings, actionHostSettings()});
 
     d.logAppliedValues = true;
     d.checkPropertyOperation = false;
-    d.readAllDataItems = false;
-    d.decidingStateItem = DecidingStateItem::first;
-    d.logKeyObjectId = false;
-    d.logDataObjectId = false;
-    d.logClassTypes = false;
-    d.notificationOfferedLog = "Smoking parseNotifyMessagePacket";
+    d.dataWalk = DataWalk::firstItemOnly;
+    d.notificationLogs.keyObjectId = false;
+    d.notificationLogs.dataObjectId = false;
+    d.notificationLogs.classTypes = false;
+    d.notificationLogs.offered = "Smoking parseNotifyMessagePacket";
     return finishDescriptor(d);
 }
 

@@ -1,6 +1,5 @@
 #include "instrusion_setting_builder.h"
 
-
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
@@ -9,22 +8,15 @@ using namespace rule_settings;
 
 namespace {
 
-const CameraKey kCameraKeys[] = {
+const CameraKey kOwnCameraKeys[] = {
     {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
     {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
     {kParamSensitivity, numberValue(&RuleValues::sensitivity)},
     {kParamTargetTypeEnable, flagValue(&RuleValues::targetTypeEnable)},
     {kParamTargetType, numberValue(&RuleValues::targetType)},
-    {kParamAlarmOut, flagValue(&RuleValues::alarmOut)},
-    {kParamAlarmOut2, flagValue(&RuleValues::alarmOut2), CameraWrite::whenDualOutput},
-    {kParamAlarmRecord, flagValue(&RuleValues::alarmRecord)},
-    {kParamAlarmSmtp, flagValue(&RuleValues::alarmSMTP)},
-    {kParamAlarmFtp, flagValue(&RuleValues::alarmFTP)},
-    {kParamAlarmSound, flagValue(&RuleValues::alarmSound)},
-    {kParamAlarmLed, flagValue(&RuleValues::alarmLED)},
 };
 
-const HostSetting kHostSettings[] = {
+const HostSetting kOwnHostSettings[] = {
     {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
         ModelGroup::config, "Enable"},
     {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
@@ -32,17 +24,6 @@ const HostSetting kHostSettings[] = {
     {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
         ModelGroup::config, "Sensitivity", 1, 1, 5},
     {kSuffixLimitType, SettingKind::limitType, {}, ModelGroup::config, "LimitType"},
-    {kSuffixOutputChannel, SettingKind::outputChannel, {}, ModelGroup::action, "Output Channel"},
-    {kSuffixAudibleAlarm, SettingKind::flag, flagValue(&RuleValues::alarmSound),
-        ModelGroup::action, "Audible Alarm"},
-    {kSuffixFlashlightAlarm, SettingKind::flag, flagValue(&RuleValues::alarmLED),
-        ModelGroup::action, "Flashlight Alarm"},
-    {kSuffixAlarmRecord, SettingKind::flag, flagValue(&RuleValues::alarmRecord),
-        ModelGroup::action, "Alarm Record"},
-    {kSuffixSmtp, SettingKind::flag, flagValue(&RuleValues::alarmSMTP),
-        ModelGroup::action, "SMTP"},
-    {kSuffixFtpLoad, SettingKind::flag, flagValue(&RuleValues::alarmFTP),
-        ModelGroup::action, "FTP Upload"},
 };
 
 const char* const kStateItems[] = {kXmlIsInside};
@@ -71,8 +52,8 @@ RuleDescriptor makeDescriptor()
     d.stateItems = kStateItems;
     d.eventCaption = kRuleIntrusion;
 
-    d.cameraKeys = kCameraKeys;
-    d.hostSettings = kHostSettings;
+    d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
+    d.hostSettings = composeTables<HostSetting>({kOwnHostSettings, actionHostSettings()});
 
     d.setTransportFailure = ErrorUpdate::replace;
     d.logAppliedValues = true;

@@ -53,7 +53,7 @@ namespace {
 
 // A box is two corners: with fewer points its second corner would be a stale one.
 constexpr FigurePointCodec kGridCodec{
-    [](const Json& x, const Json& y, FigurePoint& point)
+    [](const Json& x, const Json& y, FigurePoint& point, bool& /*clamped*/)
     {
         const auto gridX = fractionToGrid(x, kBoxGridWidth);
         const auto gridY = fractionToGrid(y, kBoxGridHeight);
@@ -72,9 +72,15 @@ constexpr FigurePointCodec kGridCodec{
 
 } // namespace
 
+const FigurePointCodec& gridPointCodec()
+{
+    return kGridCodec;
+}
+
 int parseBoxFigureSetting(const std::string& text, PolygonRegion& box, std::string& error)
 {
-    return parseFigureValue(text, box, error, kGridCodec);
+    bool clamped = false;
+    return parseFigureValue(text, box, error, kGridCodec, clamped);
 }
 
 int buildBoxFigureSetting(int number, std::string& out, const PolygonRegion& box,

@@ -12,6 +12,8 @@
 
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
 
+#include "figure_codec.h"
+
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
 inline constexpr double kBoxGridWidth = 384.0;
@@ -41,6 +43,9 @@ int gridToInt(float grid);
  * else the number of points taken.
  */
 int parseBoxFigureSetting(const std::string& text, PolygonRegion& box, std::string& error);
+
+/** Boxes: the grid, two to eight points (the first two are the corners). */
+const FigurePointCodec& gridPointCodec();
 
 /** The box figure value of an entry (always 0); the empty value for a negative number or no points. */
 int buildBoxFigureSetting(int number, std::string& out, const PolygonRegion& box,

@@ -13,34 +13,19 @@
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
-const char* BoxFigures::settingWord() const
+namespace {
+
+const RegionFigureKind& boxKind()
 {
-    return kSuffixBox;
+    static const RegionFigureKind kind{
+        kSuffixBox, "BoxFigure", "Box #", /*modelPointLimits*/ false, gridPointCodec()};
+    return kind;
 }
 
-int BoxFigures::applyFigure(
-    const std::string& text, const RuleDescriptor& /*descriptor*/, std::string& error)
-{
-    if (m_applied >= kMaxRegions)
-    {
-        PolygonRegion scratch;
-        const int result = parseBoxFigureSetting(text, scratch, error);
-        return result < 0 ? result : 0;
-    }
-    const int result = parseBoxFigureSetting(text, m_boxes[static_cast<size_t>(m_applied)], error);
-    if (result > 0)
-        ++m_applied;
-    return result;
-}
+} // namespace
 
-std::string BoxFigures::figureValue(int n, const RuleDescriptor& d) const
+BoxFigures::BoxFigures(): RegionFigureSet(boxKind())
 {
-    std::string value;
-    if (n < 1 || n > m_regionCount || n > kMaxRegions)
-        buildBoxFigureSetting(-1, value, PolygonRegion(), d.prefix, d.figureColor);
-    else
-        buildBoxFigureSetting(n, value, m_boxes[static_cast<size_t>(n - 1)], d.prefix, d.figureColor);
-    return value;
 }
 
 void BoxFigures::beginReply()
@@ -53,8 +38,7 @@ bool BoxFigures::checkCursors(const RuleDescriptor& d) const
 {
     if (m_boxCursor >= m_regionCount)
     {
-        NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
-            << m_boxCursor << " count:" << m_regionCount;
+        logRegionCursorStop(d, m_boxCursor, m_regionCount);
         return false;
     }
     return true;
@@ -86,12 +70,11 @@ ReplyLine BoxFigures::readReplyLine(
         const long long index = static_cast<long long>(*number) - 1;
         if (index < 0 || index >= kMaxRegions)
         {
-            NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
-                << index << " count:" << m_regionCount;
+            logRegionCursorStop(d, index, m_regionCount);
             return ReplyLine::stop;
         }
         m_boxCursor = static_cast<int>(index);
-        m_boxes[static_cast<size_t>(m_boxCursor)].pointCount = 2;
+        m_regions[static_cast<size_t>(m_boxCursor)].pointCount = 2;
         m_corner = {};
         return ReplyLine::taken;
     }
@@ -101,7 +84,7 @@ ReplyLine BoxFigures::readReplyLine(
     const auto number = parseFloat(value);
     if (!number)
         return ReplyLine::taken;
-    auto& points = m_boxes[static_cast<size_t>(m_boxCursor)].points;
+    auto& points = m_regions[static_cast<size_t>(m_boxCursor)].points;
     // The camera's sizes add to the corner as 32-bit floats. The result is limited to the grid
     // here, so that nothing from the camera reaches an integer conversion out of range.
     std::optional<float> coordinate;
@@ -130,12 +113,7 @@ ReplyLine BoxFigures::readReplyLine(
 
 std::string BoxFigures::buildQuery() const
 {
-    return buildBoxRegionQuery(m_boxes.data(), m_boxes.size(), m_regionCount);
-}
-
-std::string BoxFigures::repeaterItem(const RuleDescriptor& d, int maxRegionNum) const
-{
-    return makeBoxRepeater(d.prefix, maxRegionNum);
+    return buildBoxRegionQuery(m_regions.data(), m_regions.size(), m_regionCount);
 }
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings

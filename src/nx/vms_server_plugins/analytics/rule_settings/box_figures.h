@@ -13,24 +13,17 @@ namespace nx::vms_server_plugins::analytics::rule_settings {
 class BoxFigures: public RegionFigureSet
 {
 public:
-    const char* settingWord() const override;
-
-    int applyFigure(
-        const std::string& text, const RuleDescriptor& descriptor, std::string& error) override;
-    std::string figureValue(int n, const RuleDescriptor& descriptor) const override;
+    BoxFigures();
 
     void beginReply() override;
     bool checkCursors(const RuleDescriptor& descriptor) const override;
     ReplyLine readReplyLine(
         const std::string& key, const std::string& value, const RuleDescriptor& descriptor) override;
-
     std::string buildQuery() const override;
-    std::string repeaterItem(const RuleDescriptor& descriptor, int maxRegionNum) const override;
 
-    const std::array<PolygonRegion, kMaxRegions>& boxes() const { return m_boxes; }
+    const std::array<PolygonRegion, kMaxRegions>& boxes() const { return regions(); }
 
 private:
-    std::array<PolygonRegion, kMaxRegions> m_boxes{};
     int m_boxCursor = -1;
     FigurePoint m_corner; //< The current box's first corner, to which width and height add.
 };

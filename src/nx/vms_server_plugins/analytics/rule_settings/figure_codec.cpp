@@ -1,5 +1,6 @@
 #include "figure_codec.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
@@ -16,14 +17,24 @@ bool isValidPercent(float percent)
     return std::isfinite(percent) && percent >= 0.0F && percent <= 100.0F;
 }
 
-bool fractionToPercent(const Json& value, float& percent)
+std::optional<float> cameraPercent(float value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return std::clamp(value, 0.0F, 100.0F);
+}
+
+bool fractionToPercent(const Json& value, float& percent, bool& clamped)
 {
     // A missing or non-numeric entry reads as 0, as the host's dialog never sends one.
     const double fraction = value.is_number() ? value.number_value() : 0.0;
-    if (!std::isfinite(fraction) || fraction < 0.0 || fraction > 1.0)
+    if (!std::isfinite(fraction))
         return false;
-    percent = static_cast<float>(fraction) * 100.0F;
-    return isValidPercent(percent);
+    const double limited = std::clamp(fraction, 0.0, 1.0);
+    if (limited != fraction)
+        clamped = true;
+    percent = std::clamp(static_cast<float>(limited) * 100.0F, 0.0F, 100.0F);
+    return true;
 }
 
 double percentToFraction(float percent)
@@ -40,8 +51,8 @@ std::string emptyFigureValue()
     }).dump();
 }
 
-int parseFigureValue(
-    const std::string& text, PolygonRegion& region, std::string& error, const FigurePointCodec& codec)
+int parseFigureValue(const std::string& text, PolygonRegion& region, std::string& error,
+    const FigurePointCodec& codec, bool& clamped)
 {
     std::string parseError;
     const Json value = Json::parse(text, parseError);
@@ -69,7 +80,7 @@ int parseFigureValue(
         taken.pointCount = static_cast<int>(points.size());
         for (size_t i = 0; i < points.size(); ++i)
         {
-            if (!codec.fromHost(points[i][0], points[i][1], taken.points[i]))
+            if (!codec.fromHost(points[i][0], points[i][1], taken.points[i], clamped))
                 return 0;
         }
         taken.color = figure[kFigureKeyColor].string_value();
@@ -115,9 +126,9 @@ namespace {
 
 // Polygons keep camera percent.
 constexpr FigurePointCodec kPercentCodec{
-    [](const Json& x, const Json& y, FigurePoint& point)
+    [](const Json& x, const Json& y, FigurePoint& point, bool& clamped)
     {
-        return fractionToPercent(x, point.x) && fractionToPercent(y, point.y);
+        return fractionToPercent(x, point.x, clamped) && fractionToPercent(y, point.y, clamped);
     },
     [](const FigurePoint& point, double& x, double& y)
     {
@@ -131,9 +142,15 @@ constexpr FigurePointCodec kPercentCodec{
 
 } // namespace
 
+const FigurePointCodec& percentPointCodec()
+{
+    return kPercentCodec;
+}
+
 int parseFigureSetting(const std::string& text, PolygonRegion& region, std::string& error)
 {
-    return parseFigureValue(text, region, error, kPercentCodec);
+    bool clamped = false;
+    return parseFigureValue(text, region, error, kPercentCodec, clamped);
 }
 
 int buildFigureSetting(int number, std::string& out, const PolygonRegion& region,

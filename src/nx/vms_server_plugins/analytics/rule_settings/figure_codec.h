@@ -3,6 +3,7 @@
 // Figure values: the JSON texts in which the host carries a drawn figure, read and written
 // with the kit's JSON value type. Points are camera percent here and fractions for the host.
 
+#include <optional>
 #include <string>
 
 #include <nx/kit/json.h>
@@ -11,8 +12,11 @@
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
-/** A host fraction 0..1 as camera percent; false for a non-finite or out-of-range value. */
-bool fractionToPercent(const nx::kit::Json& value, float& percent);
+/**
+ * A host fraction as camera percent: false for a non-finite value; a finite one outside 0..1
+ * (the host's editor rounds to 1.0000001) is taken as 0 or 1 and sets clamped.
+ */
+bool fractionToPercent(const nx::kit::Json& value, float& percent, bool& clamped);
 
 /** Camera percent as the host's fraction, divided as a 32-bit float and widened. */
 double percentToFraction(float percent);
@@ -20,11 +24,15 @@ double percentToFraction(float percent);
 /** Whether a camera percent may go into a query or the host's JSON. */
 bool isValidPercent(float percent);
 
+/** A camera coordinate as a percent 0..100: nullopt when not finite, else limited to 0..100. */
+std::optional<float> cameraPercent(float value);
+
 /**
  * Reads a polygon figure value into the region. -1 with the JSON reader's message in error
  * when the text is not JSON (the region is unchanged); 0 when it holds no figure, or a figure
- * that cannot be taken (more than 8 points, or a coordinate that is not a fraction 0..1: the
- * region is then unchanged, flag included); else the number of points taken.
+ * that cannot be taken (more than 8 points, or a coordinate that is not finite: the region is
+ * then unchanged, flag included); else the number of points taken. A finite coordinate outside
+ * 0..1 is taken as 0 or 1.
  */
 int parseFigureSetting(const std::string& text, PolygonRegion& region, std::string& error);
 
@@ -39,16 +47,21 @@ int buildFigureSetting(int number, std::string& out, const PolygonRegion& region
 /** How a figure kind stores its points, and how many a figure needs at the least. */
 struct FigurePointCodec
 {
-    /** The host's fractions as a stored point; false refuses the whole figure. */
-    bool (*fromHost)(const nx::kit::Json& x, const nx::kit::Json& y, FigurePoint& point);
+    /** The host's fractions as a stored point; false refuses the whole figure. clamped is
+     *  set when a coordinate had to be brought into range. */
+    bool (*fromHost)(
+        const nx::kit::Json& x, const nx::kit::Json& y, FigurePoint& point, bool& clamped);
     /** A stored point as the host's fractions; false writes the empty value instead. */
     bool (*toHost)(const FigurePoint& point, double& x, double& y);
     int minPoints;
 };
 
-/** The reader behind parseFigureSetting, for any point codec. */
-int parseFigureValue(
-    const std::string& text, PolygonRegion& region, std::string& error, const FigurePointCodec& codec);
+/** The reader behind parseFigureSetting, for any point codec; clamped as the codec says. */
+int parseFigureValue(const std::string& text, PolygonRegion& region, std::string& error,
+    const FigurePointCodec& codec, bool& clamped);
+
+/** Polygons: camera percent, any number of points up to 8. */
+const FigurePointCodec& percentPointCodec();
 
 /** The writer behind buildFigureSetting, for any point codec. */
 std::string buildFigureValue(int number, const PolygonRegion& region, const char* prefix,

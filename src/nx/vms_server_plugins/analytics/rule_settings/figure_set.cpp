@@ -7,12 +7,68 @@
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
-#include "figure_codec.h"
 #include "settings_model.h"
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
+void logRegionCursorStop(const RuleDescriptor& d, long long region, int count)
+{
+    NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
+        << region << " count:" << count;
+}
+
+void logPointCursorStop(const RuleDescriptor& d, long long region, long long point, int count)
+{
+    NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
+        << region << " pointId:" << point << " count:" << count;
+}
+
+//-------------------------------------------------------------------------------------------------
+
+int RegionFigureSet::applyFigure(
+    const std::string& text, const RuleDescriptor& d, std::string& error)
+{
+    // Once every entry is taken, a value is still checked but has nowhere to go.
+    PolygonRegion scratch;
+    PolygonRegion& target =
+        m_applied < kMaxRegions ? m_regions[static_cast<size_t>(m_applied)] : scratch;
+    bool clamped = false;
+    const int result = parseFigureValue(text, target, error, m_kind.codec, clamped);
+    if (clamped)
+    {
+        NX_PRINT_PREFIX(d.logPrefix) << d.className
+            << "::parseFigureSetting coordinate outside 0..1 taken as the nearest edge";
+    }
+    if (m_applied >= kMaxRegions)
+        return result < 0 ? result : 0;
+    if (result > 0)
+        ++m_applied;
+    return result;
+}
+
+std::string RegionFigureSet::figureValue(int n, const RuleDescriptor& d) const
+{
+    if (n < 1 || n > m_regionCount || n > kMaxRegions)
+        return emptyFigureValue();
+    return buildFigureValue(
+        n, m_regions[static_cast<size_t>(n - 1)], d.prefix, d.figureColor, m_kind.codec);
+}
+
+std::string RegionFigureSet::repeaterItem(const RuleDescriptor& d, int maxRegionNum) const
+{
+    return makeFigureRepeater(d.prefix, m_kind, maxRegionNum);
+}
+
+//-------------------------------------------------------------------------------------------------
+
 namespace {
+
+const RegionFigureKind& polygonKind()
+{
+    static const RegionFigureKind kind{kSuffixPolygon, "PolygonFigure", "Polygon #",
+        /*modelPointLimits*/ true, percentPointCodec()};
+    return kind;
+}
 
 bool isOneOf(const std::string& key, const char* first, const char* second)
 {
@@ -21,35 +77,8 @@ bool isOneOf(const std::string& key, const char* first, const char* second)
 
 } // namespace
 
-const char* PolygonFigures::settingWord() const
+PolygonFigures::PolygonFigures(): RegionFigureSet(polygonKind())
 {
-    return kSuffixPolygon;
-}
-
-int PolygonFigures::applyFigure(
-    const std::string& text, const RuleDescriptor& /*descriptor*/, std::string& error)
-{
-    if (m_applied >= kMaxRegions)
-    {
-        // Every entry is taken: the value is still checked, but has nowhere to go.
-        PolygonRegion scratch;
-        const int result = parseFigureSetting(text, scratch, error);
-        return result < 0 ? result : 0;
-    }
-    const int result = parseFigureSetting(text, m_regions[static_cast<size_t>(m_applied)], error);
-    if (result > 0)
-        ++m_applied;
-    return result;
-}
-
-std::string PolygonFigures::figureValue(int n, const RuleDescriptor& d) const
-{
-    std::string value;
-    if (n < 1 || n > m_regionCount || n > kMaxRegions)
-        buildFigureSetting(-1, value, PolygonRegion(), d.prefix, d.figureColor);
-    else
-        buildFigureSetting(n, value, m_regions[static_cast<size_t>(n - 1)], d.prefix, d.figureColor);
-    return value;
 }
 
 void PolygonFigures::beginReply()
@@ -62,8 +91,7 @@ bool PolygonFigures::checkCursors(const RuleDescriptor& d) const
 {
     if (m_regionCursor >= m_regionCount)
     {
-        NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
-            << m_regionCursor << " count:" << m_regionCount;
+        logRegionCursorStop(d, m_regionCursor, m_regionCount);
         return false;
     }
     if (m_regionCursor >= 0 && m_pointCursor >= 0)
@@ -71,8 +99,7 @@ bool PolygonFigures::checkCursors(const RuleDescriptor& d) const
         const int pointCount = m_regions[static_cast<size_t>(m_regionCursor)].pointCount;
         if (m_pointCursor >= pointCount)
         {
-            NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
-                << m_regionCursor << " pointId:" << m_pointCursor << " count:" << pointCount;
+            logPointCursorStop(d, m_regionCursor, m_pointCursor, pointCount);
             return false;
         }
     }
@@ -95,9 +122,11 @@ ReplyLine PolygonFigures::readReplyLine(
     {
         if (m_regionCursor < 0 || m_pointCursor < 0)
             return ReplyLine::taken;
-        const auto coordinate = parseFloat(value);
-        if (!coordinate || !isValidPercent(*coordinate))
-            return ReplyLine::taken; //< Never stored: it would reach a query or the host.
+        const auto number = parseFloat(value);
+        // Kept within 0..100, so that no stale vertex goes back with the next write.
+        const auto coordinate = number ? cameraPercent(*number) : std::nullopt;
+        if (!coordinate)
+            return ReplyLine::taken;
         auto& point = m_regions[static_cast<size_t>(m_regionCursor)]
             .points[static_cast<size_t>(m_pointCursor)];
         (isX ? point.x : point.y) = *coordinate;
@@ -117,8 +146,7 @@ ReplyLine PolygonFigures::readReplyLine(
         const long long index = static_cast<long long>(*number) - 1;
         if (index < 0 || index >= kMaxRegions)
         {
-            NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
-                << index << " count:" << m_regionCount;
+            logRegionCursorStop(d, index, m_regionCount);
             return ReplyLine::stop;
         }
         m_regionCursor = static_cast<int>(index);
@@ -138,10 +166,8 @@ ReplyLine PolygonFigures::readReplyLine(
         const long long index = static_cast<long long>(*number) - 1;
         if (index < 0 || index >= kMaxPoints)
         {
-            NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
-                << m_regionCursor << " pointId:" << index << " count:"
-                << (m_regionCursor >= 0
-                    ? m_regions[static_cast<size_t>(m_regionCursor)].pointCount : 0);
+            logPointCursorStop(d, m_regionCursor, index, m_regionCursor >= 0
+                ? m_regions[static_cast<size_t>(m_regionCursor)].pointCount : 0);
             return ReplyLine::stop;
         }
         m_pointCursor = static_cast<int>(index);
@@ -152,11 +178,6 @@ ReplyLine PolygonFigures::readReplyLine(
 std::string PolygonFigures::buildQuery() const
 {
     return buildRegionQuery(m_regions, m_regionCount);
-}
-
-std::string PolygonFigures::repeaterItem(const RuleDescriptor& d, int maxRegionNum) const
-{
-    return makePolygonRepeater(d.prefix, maxRegionNum);
 }
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings

@@ -1,24 +1,19 @@
 #pragma once
 
 // A rule's drawn figures: how they are kept, read from the host and the camera, written into
-// the set request and offered in the Section. One implementation per figure kind (polygons
-// here; boxes, lines and line pairs beside their rules) plugs into the shared base.
+// the set request and offered in the Section. Region figures (polygons, boxes) share one
+// implementation of everything but the camera's own list; a figure kind plugs into the base.
 
 #include <array>
 #include <string>
 
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
 
+#include "figure_codec.h"
+#include "reply_reader.h"
 #include "rule_descriptor.h"
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
-
-enum class ReplyLine
-{
-    notMine, //< Not a figure key.
-    taken,
-    stop, //< A cursor outside the arrays: the read ends (already logged).
-};
 
 class FigureSet
 {
@@ -28,13 +23,10 @@ public:
     /** The word between prefix and number in the figure setting names (".polygon"). */
     virtual const char* settingWord() const = 0;
 
-    /** How many figure settings the host has for the rule. */
-    virtual int figureSettingCount() const { return kMaxRegions; }
-
     /** Figures in use (regionCount). */
     virtual int count() const = 0;
 
-    // Host values, figure by figure in setting order.
+    // Host values, figure by figure in setting order (kMaxRegions settings).
     virtual void beginApply() = 0;
     /** -1 (error set): stop; 0: the figure is not taken; above 0: taken. */
     virtual int applyFigure(
@@ -57,42 +49,62 @@ public:
     virtual std::string repeaterItem(const RuleDescriptor& descriptor, int maxRegionNum) const = 0;
 };
 
-/** Figures kept as regions: the host's values fill them one by one, in setting order. */
+/** What tells one kind of region figure from another, apart from its camera list. */
+struct RegionFigureKind
+{
+    const char* settingWord; //< ".polygon"
+    const char* modelType; //< The figure element of the Repeater's template ("PolygonFigure").
+    const char* templateCaption; //< "Polygon #"
+    bool modelPointLimits; //< The figure element carries "minPoints" 3 and "maxPoints" 8.
+    FigurePointCodec codec;
+};
+
+/** The region-cursor stop line of a parameter reply, for every region list. */
+void logRegionCursorStop(const RuleDescriptor& descriptor, long long region, int count);
+void logPointCursorStop(
+    const RuleDescriptor& descriptor, long long region, long long point, int count);
+
+/**
+ * Figures kept as regions of up to eight points: the host's values fill them one by one, in
+ * setting order, through the kind's point codec. The camera's list is the subclass's.
+ */
 class RegionFigureSet: public FigureSet
 {
 public:
+    explicit RegionFigureSet(const RegionFigureKind& kind): m_kind(kind) {}
+
+    const char* settingWord() const override { return m_kind.settingWord; }
     int count() const override { return m_regionCount; }
     void beginApply() override { m_applied = 0; }
+    int applyFigure(
+        const std::string& text, const RuleDescriptor& descriptor, std::string& error) override;
     void endApply() override { m_regionCount = m_applied; }
+    std::string figureValue(int n, const RuleDescriptor& descriptor) const override;
+    std::string repeaterItem(const RuleDescriptor& descriptor, int maxRegionNum) const override;
+
+    const std::array<PolygonRegion, kMaxRegions>& regions() const { return m_regions; }
 
 protected:
+    const RegionFigureKind& m_kind;
+    std::array<PolygonRegion, kMaxRegions> m_regions{};
     int m_regionCount = 0;
     /** Figures taken so far in this apply. */
     int m_applied = 0;
 };
 
-/** Up to eight polygons of 3 to 8 points, written with buildRegionQuery. */
+/** Up to eight polygons of 3 to 8 points in camera percent, written with buildRegionQuery. */
 class PolygonFigures: public RegionFigureSet
 {
 public:
-    const char* settingWord() const override;
-
-    int applyFigure(
-        const std::string& text, const RuleDescriptor& descriptor, std::string& error) override;
-    std::string figureValue(int n, const RuleDescriptor& descriptor) const override;
+    PolygonFigures();
 
     void beginReply() override;
     bool checkCursors(const RuleDescriptor& descriptor) const override;
     ReplyLine readReplyLine(
         const std::string& key, const std::string& value, const RuleDescriptor& descriptor) override;
-
     std::string buildQuery() const override;
-    std::string repeaterItem(const RuleDescriptor& descriptor, int maxRegionNum) const override;
-
-    const std::array<PolygonRegion, kMaxRegions>& regions() const { return m_regions; }
 
 private:
-    std::array<PolygonRegion, kMaxRegions> m_regions{};
     int m_regionCursor = -1;
     int m_pointCursor = -1;
 };

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
 
@@ -13,7 +16,15 @@ namespace nx::vms_server_plugins::analytics::rule_settings {
 
 // kMaxRegions and kMaxScheduleEntries come with the records (region_query.h).
 inline constexpr int kMaxPoints = kMaxPolygonPoints;
-inline constexpr int kMaxExtraValues = 6;
+/** The camera's alarm outputs that a rule can drive (alarmOut, alarmOut2). */
+inline constexpr int kMaxAlarmOutputs = 2;
+
+/** A value of a rule's own camera key, kept by its name (the key, as a rule). */
+struct OwnValue
+{
+    const char* name;
+    int defaultValue = 0;
+};
 
 /** The rule's camera values, as the last camera read or host settings left them. */
 struct RuleValues
@@ -36,36 +47,35 @@ struct RuleValues
     int alarmInterval = 1;
     int sensitivity = 1;
 
-    /** Values of the rule's own keys (descriptor's extraDefaults give their start). */
-    std::array<int, kMaxExtraValues> extra{};
+    /** Values of the rule's own keys by name; the descriptor's ownValues give their start. */
+    std::vector<std::pair<std::string, int>> own;
 
     int weekDayCount = 0;
     std::array<ScheduleEntry, kMaxScheduleEntries> schedule{};
+
+    /** The own value of that name; 0 when the rule has none. */
+    int ownValue(const char* name) const;
+    /** Sets the own value of that name, adding it when the rule had none (nothing is lost). */
+    void setOwnValue(const char* name, int value);
 };
 
-/** One member of RuleValues: a flag, a number, or a slot of `extra`. */
+/** One member of RuleValues: a flag, a number, or a named own value. */
 struct ValueRef
 {
     bool RuleValues::* flag = nullptr;
     int RuleValues::* number = nullptr;
-    int extraIndex = -1;
-    bool extraIsFlag = false;
+    const char* ownName = nullptr;
+    bool ownIsFlag = false;
 
-    bool isFlag() const { return flag != nullptr || (extraIndex >= 0 && extraIsFlag); }
+    bool isFlag() const { return flag != nullptr || (ownName != nullptr && ownIsFlag); }
     int get(const RuleValues& values) const;
     void set(RuleValues& values, int value) const;
 };
 
-inline ValueRef flagValue(bool RuleValues::* member) { ValueRef r; r.flag = member; return r; }
-inline ValueRef numberValue(int RuleValues::* member) { ValueRef r; r.number = member; return r; }
-inline ValueRef extraNumber(int index) { ValueRef r; r.extraIndex = index; return r; }
-inline ValueRef extraFlag(int index)
-{
-    ValueRef r;
-    r.extraIndex = index;
-    r.extraIsFlag = true;
-    return r;
-}
+constexpr ValueRef flagValue(bool RuleValues::* member) { return {member, nullptr, nullptr, false}; }
+constexpr ValueRef numberValue(int RuleValues::* member) { return {nullptr, member, nullptr, false}; }
+constexpr ValueRef ownNumber(const char* name) { return {nullptr, nullptr, name, false}; }
+constexpr ValueRef ownFlag(const char* name) { return {nullptr, nullptr, name, true}; }
 
 /** A read-only view of a static table. */
 template<typename T>
@@ -83,11 +93,20 @@ struct Table
     bool empty() const { return count == 0; }
 };
 
+/** Rows of several tables, in order: shared fragments and a rule's own rows in one table. */
+template<typename T>
+std::vector<T> composeTables(std::initializer_list<Table<T>> parts)
+{
+    std::vector<T> result;
+    for (const Table<T>& part: parts)
+        result.insert(result.end(), part.begin(), part.end());
+    return result;
+}
+
 enum class CameraWrite
 {
     always,
     whenDualOutput, //< Only when the camera has more than one alarm output.
-    never, //< Read from the camera, never written.
 };
 
 /** One key of the camera's parameter reply and set request (set request order). */
@@ -110,7 +129,6 @@ enum class ModelGroup
 {
     config,
     action,
-    hidden, //< Read and reported, not shown in the Section.
 };
 
 /** One host setting: prefix + suffix. Section items appear in table order within a group. */
@@ -126,8 +144,50 @@ struct HostSetting
     int maxValue = 0;
 };
 
+/** The camera keys alarmOut to alarmLED that every rule writes after its own (alarmOut2 only
+ *  with two outputs). */
+Table<CameraKey> alarmCameraKeys();
+
+/** The host settings "Output Channel" to "FTP Upload" of every rule's "Action" group. */
+Table<HostSetting> actionHostSettings();
+
+/** How an error text takes a failure's text. */
 enum class ErrorUpdate { append, replace };
-enum class DecidingStateItem { first, last };
+
+/** Which Data items of a notification are looked at, and so which state item decides. */
+enum class DataWalk
+{
+    firstItemOnly, //< Only the first item; it decides when it is a state item.
+    untilStateItem, //< Items up to the first state item, which decides.
+    allItems, //< Every item; the last state item decides.
+};
+
+/** When the set request carries the whole week because the camera gave no schedule. */
+enum class DefaultSchedule
+{
+    whenEnabledWithFigure, //< The rule is on and has a drawn figure.
+    whenEnabled, //< The rule is on, figure or not.
+};
+
+/** How the schedule list of a parameter reply is read. */
+enum class ScheduleReply
+{
+    /** No entry until "weekDayBegin" or "next_weekDayURL" names one; a cursor at or past
+     *  "weekDayCount" stops the read. */
+    namedCursorCounted,
+    /** The first entry from the start; cursors are not tested against the count. */
+    firstEntryUncounted,
+};
+
+/** Log lines of the notification walk that some rules write and others do not. */
+struct NotificationLogs
+{
+    bool keyObjectId = true; //< "parse objectId:" for the ObjectId of the Key element.
+    bool dataObjectId = true; //< "parse objectId:" for ObjectId items of Data.
+    bool classTypes = true; //< "parse ClassType:".
+    bool stateValue = false; //< "parse state:" + value.
+    const char* offered = nullptr; //< A line for every notification offered.
+};
 
 struct RuleDescriptor
 {
@@ -140,7 +200,6 @@ struct RuleDescriptor
     bool reportSwitchDefault = true; //< The model's default; every builder starts reporting.
     const char* eventTypeId = "";
     const char* sectionPrefix = ""; //< "intelligent." or "advancedIntelligent.".
-    const char* eventTypeEntryIndent = "                "; //< Before the manifest entry.
 
     // Camera requests.
     const char* paramType = "";
@@ -158,26 +217,26 @@ struct RuleDescriptor
     Table<const char*> stateItems; //< Names of the state item (compared as topics are).
     const char* eventCaption = ""; //< Caption before ":STARTED"/":FINISHED".
 
-    // Tables.
-    Table<CameraKey> cameraKeys;
-    Table<HostSetting> hostSettings;
-    std::array<int, kMaxExtraValues> extraDefaults{};
+    // Tables (composeTables: the shared fragments and the rule's own rows).
+    std::vector<CameraKey> cameraKeys;
+    std::vector<HostSetting> hostSettings;
+    Table<OwnValue> ownValues; //< The rule's own values with their start.
 
-    // Where rules differ.
-    ErrorUpdate setTransportFailure = ErrorUpdate::replace;
+    // Errors and logs.
+    ErrorUpdate setTransportFailure = ErrorUpdate::replace; //< "Post Set Request Fail".
+    bool logParamReadTransportFailure = false; //< "postGetReqCommand Fail nRet:" + result.
     bool abilityErrorWithdrawsRule = false;
     bool logAppliedValues = false;
     bool logRequests = false; //< Logs each parameter read and set request with its reply.
-    bool sendSchedule = true;
+    NotificationLogs notificationLogs;
+
+    // Camera reply and set request.
+    ScheduleReply scheduleReply = ScheduleReply::namedCursorCounted;
+    DefaultSchedule defaultSchedule = DefaultSchedule::whenEnabledWithFigure;
+
+    // Notifications.
     bool checkPropertyOperation = true;
-    DecidingStateItem decidingStateItem = DecidingStateItem::last;
-    bool readAllDataItems = true; //< False: only the first Data item is looked at.
-    bool logKeyObjectId = true; //< "ObjectId" of the Key element.
-    bool logDataObjectId = true; //< "ObjectId" items of Data.
-    bool logClassTypes = true;
-    bool logStateValue = false; //< "parse state:" + value.
-    const char* notificationOfferedLog = nullptr; //< Logged for every notification offered.
-    const char* topicMatchedLog = nullptr; //< A line logged once the topic has matched.
+    DataWalk dataWalk = DataWalk::allItems;
 
     // Settings-model fragments, made once from the prefix (makeOutputChannelChoices).
     std::string singleOutputChannelChoices;

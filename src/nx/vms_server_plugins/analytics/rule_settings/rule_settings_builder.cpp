@@ -24,29 +24,31 @@ constexpr char kPostGetFail[] = "Post Get Request Fail";
 constexpr char kPostGetAbilityFail[] = "Post Get Ability Request Fail";
 constexpr char kPostSetFail[] = "Post Set Request Fail";
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
 const char* flagText(bool value) { return value ? "true" : "false"; }
 
 } // namespace
 
-void splitReplyLine(const std::string& line, std::string& key, std::string& value)
+int RuleValues::ownValue(const char* name) const
 {
-    const size_t equals = line.find('=');
-    key = line.substr(0, equals);
-    value.clear();
-    if (equals == std::string::npos)
-        return;
-    size_t start = equals + 1;
-    while (start < line.size() && isBlank(line[start]))
-        ++start;
-    size_t end = start;
-    while (end < line.size() && !isBlank(line[end]))
-        ++end;
-    value = line.substr(start, end - start);
+    for (const auto& [ownName, value]: own)
+    {
+        if (ownName == name)
+            return value;
+    }
+    return 0;
+}
+
+void RuleValues::setOwnValue(const char* name, int value)
+{
+    for (auto& [ownName, ownValue]: own)
+    {
+        if (ownName == name)
+        {
+            ownValue = value;
+            return;
+        }
+    }
+    own.emplace_back(name, value);
 }
 
 int ValueRef::get(const RuleValues& values) const
@@ -55,8 +57,8 @@ int ValueRef::get(const RuleValues& values) const
         return values.*flag ? 1 : 0;
     if (number)
         return values.*number;
-    if (extraIndex >= 0 && extraIndex < kMaxExtraValues)
-        return values.extra[static_cast<size_t>(extraIndex)];
+    if (ownName)
+        return values.ownValue(ownName);
     return 0;
 }
 
@@ -66,8 +68,46 @@ void ValueRef::set(RuleValues& values, int value) const
         values.*flag = value != 0;
     else if (number)
         values.*number = value;
-    else if (extraIndex >= 0 && extraIndex < kMaxExtraValues)
-        values.extra[static_cast<size_t>(extraIndex)] = extraIsFlag ? (value != 0 ? 1 : 0) : value;
+    else if (ownName)
+        values.setOwnValue(ownName, ownIsFlag ? (value != 0 ? 1 : 0) : value);
+}
+
+namespace {
+
+const CameraKey kAlarmCameraKeys[] = {
+    {kParamAlarmOut, flagValue(&RuleValues::alarmOut)},
+    {kParamAlarmOut2, flagValue(&RuleValues::alarmOut2), CameraWrite::whenDualOutput},
+    {kParamAlarmRecord, flagValue(&RuleValues::alarmRecord)},
+    {kParamAlarmSmtp, flagValue(&RuleValues::alarmSMTP)},
+    {kParamAlarmFtp, flagValue(&RuleValues::alarmFTP)},
+    {kParamAlarmSound, flagValue(&RuleValues::alarmSound)},
+    {kParamAlarmLed, flagValue(&RuleValues::alarmLED)},
+};
+
+const HostSetting kActionHostSettings[] = {
+    {kSuffixOutputChannel, SettingKind::outputChannel, {}, ModelGroup::action, "Output Channel"},
+    {kSuffixAudibleAlarm, SettingKind::flag, flagValue(&RuleValues::alarmSound),
+        ModelGroup::action, "Audible Alarm"},
+    {kSuffixFlashlightAlarm, SettingKind::flag, flagValue(&RuleValues::alarmLED),
+        ModelGroup::action, "Flashlight Alarm"},
+    {kSuffixAlarmRecord, SettingKind::flag, flagValue(&RuleValues::alarmRecord),
+        ModelGroup::action, "Alarm Record"},
+    {kSuffixSmtp, SettingKind::flag, flagValue(&RuleValues::alarmSMTP),
+        ModelGroup::action, "SMTP"},
+    {kSuffixFtpLoad, SettingKind::flag, flagValue(&RuleValues::alarmFTP),
+        ModelGroup::action, "FTP Upload"},
+};
+
+} // namespace
+
+Table<CameraKey> alarmCameraKeys()
+{
+    return kAlarmCameraKeys;
+}
+
+Table<HostSetting> actionHostSettings()
+{
+    return kActionHostSettings;
 }
 
 RuleDescriptor finishDescriptor(RuleDescriptor descriptor)
@@ -87,7 +127,8 @@ RuleSettingsBuilder::RuleSettingsBuilder(
     m_reportEnabled(true),
     m_figures(figures ? std::move(figures) : std::make_unique<PolygonFigures>())
 {
-    m_values.extra = descriptor.extraDefaults;
+    for (const OwnValue& own: descriptor.ownValues)
+        m_values.setOwnValue(own.name, own.defaultValue);
 }
 
 std::string RuleSettingsBuilder::getReportEventTypeItem() const
@@ -156,13 +197,14 @@ int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
             return 0;
         const std::string path = requestPath("get", m_d.paramType);
         std::string reply;
-        if (sendRequest(path, reply) != 0)
+        if (const int result = sendRequest(path, reply); result != 0)
         {
             errorText += kPostGetFail;
+            if (m_d.logParamReadTransportFailure)
+                log() << "postGetReqCommand Fail nRet:" << result;
             return -1;
         }
         logRequest("postGetReqCommand", path, reply);
-        onCameraReply("postGetReqCommand", path, reply);
         const int result = parseGetReqCommand(reply);
         if (result != 0)
         {
@@ -191,7 +233,6 @@ int RuleSettingsBuilder::postGetAbilityReqCommand(std::string& errorText)
             errorText += kPostGetAbilityFail;
             return -1;
         }
-        onCameraReply("postGetAbilityReqCommand", path, reply);
         const int result = parseGetAbilityReqCommand(reply);
         if (result != 0)
         {
@@ -221,13 +262,21 @@ int RuleSettingsBuilder::parseGetAbilityReqCommand(const std::string& reply)
         {
             if (readOwnAbilityLine(key, value))
                 return true;
+            const bool isOutputs = key == kParamAlarmOutCount;
+            if (!isOutputs && key != kParamMaxRegionNum)
+                return true;
             const auto number = parseInt(value);
             if (!number)
                 return true;
-            if (key == kParamAlarmOutCount)
-                m_values.alarmOutCount = *number;
-            else if (key == kParamMaxRegionNum)
-                m_values.maxRegionNum = std::max(*number, 0);
+            // Only what the arrays hold reaches the model and the set request.
+            const int limit = isOutputs ? kMaxAlarmOutputs : kMaxRegions;
+            const int taken = std::clamp(*number, 0, limit);
+            if (taken != *number)
+            {
+                log() << m_d.className << "::parseGetAbilityReqCommand " << key << ":" << *number
+                    << " taken as " << taken;
+            }
+            (isOutputs ? m_values.alarmOutCount : m_values.maxRegionNum) = taken;
             return true;
         });
     return 0;
@@ -242,88 +291,39 @@ int RuleSettingsBuilder::parseGetReqCommand(const std::string& reply)
     }
 
     m_figures->beginReply();
-    int scheduleCursor = -1;
-    bool endTimeSeen = false;
+    ScheduleReader schedule(m_d, m_values);
     forEachReplyLine(reply,
         [&](const std::string& key, const std::string& value)
         {
-            if (!m_figures->checkCursors(m_d))
+            if (!m_figures->checkCursors(m_d) || !schedule.cursorInBounds())
                 return false;
-            if (scheduleCursor >= m_values.weekDayCount)
-            {
-                log() << m_d.className << "::parseGetReqCommand fail scheduleId:"
-                    << scheduleCursor << " count:" << m_values.weekDayCount;
-                return false;
-            }
-
-            for (const CameraKey& cameraKey: m_d.cameraKeys)
-            {
-                if (key != cameraKey.key)
-                    continue;
-                if (cameraKey.value.isFlag())
-                {
-                    cameraKey.value.set(m_values, toBool(value) ? 1 : 0);
-                }
-                else if (const auto number = parseInt(value))
-                {
-                    cameraKey.value.set(m_values, *number);
-                }
+            if (readCameraKey(key, value))
                 return true;
-            }
-            if (readOwnReplyLine(key, value))
-                return true;
-
             switch (m_figures->readReplyLine(key, value, m_d))
             {
                 case ReplyLine::stop: return false;
                 case ReplyLine::taken: return true;
                 case ReplyLine::notMine: break;
             }
-
-            const bool isCount = key == kParamWeekDayCount;
-            const bool isCursor = key == kParamWeekDayBegin || key == kParamNextWeekDayUrl;
-            const bool isField =
-                key == kParamWeekDay || key == kParamStartTime || key == kParamEndTime;
-            if (!isCount && !isCursor && !isField)
-                return true;
-            const auto number = parseInt(value);
-            if (!number)
-                return true;
-            if (isCount)
-            {
-                m_values.weekDayCount = std::clamp(*number, 0, kMaxScheduleEntries);
-            }
-            else if (isCursor)
-            {
-                const long long index = static_cast<long long>(*number) - 1;
-                if (index < 0 || index >= kMaxScheduleEntries)
-                {
-                    log() << m_d.className << "::parseGetReqCommand fail scheduleId:" << index
-                        << " count:" << m_values.weekDayCount;
-                    return false;
-                }
-                scheduleCursor = static_cast<int>(index);
-            }
-            else if (scheduleCursor >= 0)
-            {
-                ScheduleEntry& entry = m_values.schedule[static_cast<size_t>(scheduleCursor)];
-                if (key == kParamWeekDay)
-                    entry.weekDay = *number;
-                else if (key == kParamStartTime)
-                    entry.startTime = *number;
-                else
-                {
-                    entry.endTime = *number;
-                    if (*number > 0)
-                        endTimeSeen = true;
-                }
-            }
-            return true;
+            return schedule.readLine(key, value) != ReplyLine::stop;
         });
-
-    if (!endTimeSeen)
-        m_values.weekDayCount = 0;
+    schedule.finish();
     return 0;
+}
+
+bool RuleSettingsBuilder::readCameraKey(const std::string& key, const std::string& value)
+{
+    for (const CameraKey& cameraKey: m_d.cameraKeys)
+    {
+        if (key != cameraKey.key)
+            continue;
+        if (cameraKey.value.isFlag())
+            cameraKey.value.set(m_values, toBool(value) ? 1 : 0);
+        else if (const auto number = parseInt(value))
+            cameraKey.value.set(m_values, *number);
+        return true;
+    }
+    return false;
 }
 
 std::string RuleSettingsBuilder::figureSettingName(int number) const
@@ -413,24 +413,9 @@ int RuleSettingsBuilder::applyCurrentSetting(SettingsMap& values, std::string& e
         m_reportEnabled.store(toBool(values[m_d.reportSwitch]));
         for (const HostSetting& setting: m_d.hostSettings)
             readHostSetting(setting, values);
-
-        m_figures->beginApply();
-        for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
-        {
-            const int result = parseFigureSetting(values[figureSettingName(n)], errorText);
-            if (result < 0)
-                return result;
-        }
-        m_figures->endApply();
-
-        // An enabled rule with a figure but no camera schedule gets the whole week.
-        if (m_values.enableFlag && m_values.weekDayCount == 0 && m_figures->count() >= 1)
-        {
-            for (int day = 0; day < kMaxScheduleEntries; ++day)
-                m_values.schedule[static_cast<size_t>(day)] = ScheduleEntry{day, 0, 86400};
-            m_values.weekDayCount = kMaxScheduleEntries;
-        }
-
+        if (const int result = applyFigureSettings(values, errorText); result < 0)
+            return result;
+        applyDefaultSchedule();
         return postSetReqCommand(errorText);
     }
     catch (const std::exception& e)
@@ -438,6 +423,31 @@ int RuleSettingsBuilder::applyCurrentSetting(SettingsMap& values, std::string& e
         log() << m_d.className << "::applyCurrentSetting failed: " << e.what();
         return -1;
     }
+}
+
+int RuleSettingsBuilder::applyFigureSettings(SettingsMap& values, std::string& errorText)
+{
+    m_figures->beginApply();
+    for (int n = 1; n <= kMaxRegions; ++n)
+    {
+        const int result = parseFigureSetting(values[figureSettingName(n)], errorText);
+        if (result < 0)
+            return result;
+    }
+    m_figures->endApply();
+    return 0;
+}
+
+void RuleSettingsBuilder::applyDefaultSchedule()
+{
+    // An enabled rule without a camera schedule gets the whole week.
+    if (!m_values.enableFlag || m_values.weekDayCount != 0)
+        return;
+    if (m_d.defaultSchedule == DefaultSchedule::whenEnabledWithFigure && m_figures->count() < 1)
+        return;
+    for (int day = 0; day < kMaxScheduleEntries; ++day)
+        m_values.schedule[static_cast<size_t>(day)] = ScheduleEntry{day, 0, 86400};
+    m_values.weekDayCount = kMaxScheduleEntries;
 }
 
 int RuleSettingsBuilder::getCurrentSetting(SettingsMap& values)
@@ -449,7 +459,7 @@ int RuleSettingsBuilder::getCurrentSetting(SettingsMap& values)
         values[m_d.reportSwitch] = flagText(isReportEnabled());
         for (const HostSetting& setting: m_d.hostSettings)
             writeHostSetting(setting, values);
-        for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
+        for (int n = 1; n <= kMaxRegions; ++n)
             values[figureSettingName(n)] = buildFigureSetting(n);
         return 0;
     }
@@ -491,22 +501,15 @@ std::string RuleSettingsBuilder::buildSetReqUrl() const
     std::string path = requestPath("set", m_d.setType);
     for (const CameraKey& cameraKey: m_d.cameraKeys)
     {
-        if (cameraKey.write == CameraWrite::never)
-            continue;
         if (cameraKey.write == CameraWrite::whenDualOutput && m_values.alarmOutCount <= 1)
             continue;
         const int value = cameraKey.value.get(m_values);
         path += std::string("&") + cameraKey.key + "="
             + (cameraKey.value.isFlag() ? (value != 0 ? "1" : "0") : toString(value));
     }
-    path += buildOwnQuery();
     path += m_figures->buildQuery();
-    if (m_d.sendSchedule)
-    {
-        const int count = std::clamp(m_values.weekDayCount, 0, kMaxScheduleEntries);
-        path += buildScheduleQuery(m_values.schedule, count);
-    }
-    return path;
+    const int count = std::clamp(m_values.weekDayCount, 0, kMaxScheduleEntries);
+    return path + buildScheduleQuery(m_values.schedule, count);
 }
 
 int RuleSettingsBuilder::postSetReqCommand(std::string& errorText)
@@ -524,7 +527,6 @@ int RuleSettingsBuilder::postSetReqCommand(std::string& errorText)
         return -1;
     }
     logRequest("postSetReqCommand", path, reply);
-    onCameraReply("postSetReqCommand", path, reply);
     const int result = parseSetReqCommand(reply);
     if (result != 0)
         errorText += std::string(m_d.setLabel) + reply;
@@ -549,23 +551,9 @@ void RuleSettingsBuilder::restoreActiveSettingState()
 {
 }
 
-bool RuleSettingsBuilder::readOwnReplyLine(const std::string&, const std::string&)
-{
-    return false;
-}
-
 bool RuleSettingsBuilder::readOwnAbilityLine(const std::string&, const std::string&)
 {
     return false;
-}
-
-std::string RuleSettingsBuilder::buildOwnQuery() const
-{
-    return {};
-}
-
-void RuleSettingsBuilder::onCameraReply(const char*, const std::string&, const std::string&) const
-{
 }
 
 void RuleSettingsBuilder::logRequest(
@@ -578,13 +566,15 @@ void RuleSettingsBuilder::logRequest(
     log() << m_d.className << "::" << operation << " urlResponse:" << reply;
 }
 
-bool RuleSettingsBuilder::readState(const std::string& /*itemName*/, const std::string& value) const
+void RuleSettingsBuilder::onClassTypes(const std::string&, NotificationWalk&) const
 {
-    return toBool(value);
 }
 
-void RuleSettingsBuilder::onClassTypes(
-    const std::string&, const tinyxml2::XMLElement*, MetadataPacketList&) const
+void RuleSettingsBuilder::onDataItem(const std::string&, const std::string&, NotificationWalk&) const
+{
+}
+
+void RuleSettingsBuilder::completeEvent(NotificationWalk&) const
 {
 }
 
@@ -617,9 +607,24 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
 {
     if (!isReportEnabled() || !isRuleSupported())
         return nullptr;
-    if (m_d.notificationOfferedLog)
-        log() << m_d.notificationOfferedLog;
+    if (m_d.notificationLogs.offered)
+        log() << m_d.notificationLogs.offered;
 
+    const tinyxml2::XMLElement* message = matchingMessage(notification);
+    if (!message || !isOwnVideoSource(message))
+        return nullptr;
+    logKeyObjectId(message);
+
+    NotificationWalk walk{findChildElement(message, kXmlData), bestShots, nullptr, false};
+    walkDataItems(walk);
+    if (walk.event)
+        completeEvent(walk);
+    return walk.event;
+}
+
+const tinyxml2::XMLElement* RuleSettingsBuilder::matchingMessage(
+    const tinyxml2::XMLElement* notification) const
+{
     const tinyxml2::XMLElement* topic = findChildElement(notification, kXmlTopic);
     if (!topic)
     {
@@ -632,8 +637,6 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
         log() << "parse Topic fail";
         return nullptr;
     }
-    if (m_d.topicMatchedLog)
-        log() << m_d.topicMatchedLog;
 
     const tinyxml2::XMLElement* message =
         findChildElement(findChildElement(notification, kXmlMessage), kXmlMessage);
@@ -644,44 +647,50 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
     {
         return nullptr;
     }
+    return message;
+}
 
+bool RuleSettingsBuilder::isOwnVideoSource(const tinyxml2::XMLElement* message) const
+{
     // The video source, when named, must be this device agent's channel.
     const tinyxml2::XMLElement* sourceItem =
         findChildElement(findChildElement(message, kXmlSource), kXmlSimpleItem);
     const char* sourceName = getAttributeValue(sourceItem, kXmlName);
     const char* sourceValue = getAttributeValue(sourceItem, kXmlValue);
-    if (sourceName && sourceValue
-        && (compareNodeName(sourceName, kXmlVideoSource) == 0
-            || compareNodeName(sourceName, kXmlVideoSourceConfigurationToken) == 0))
+    if (!sourceName || !sourceValue
+        || (compareNodeName(sourceName, kXmlVideoSource) != 0
+            && compareNodeName(sourceName, kXmlVideoSourceConfigurationToken) != 0))
     {
-        const int channel = parseVideoSourceChannel(sourceValue);
-        if (channel != m_connection.channel)
-        {
-            log() << "parseNotifyMessagePacket nChannelId:" << channel
-                << " module.channelID:" << m_connection.channel;
-            return nullptr;
-        }
-        log() << "parseNotifyMessagePacket p_value:" << sourceValue << " nChannelId:" << channel
+        return true;
+    }
+    const int channel = parseVideoSourceChannel(sourceValue);
+    if (channel != m_connection.channel)
+    {
+        log() << "parseNotifyMessagePacket nChannelId:" << channel
             << " module.channelID:" << m_connection.channel;
+        return false;
     }
+    log() << "parseNotifyMessagePacket p_value:" << sourceValue << " nChannelId:" << channel
+        << " module.channelID:" << m_connection.channel;
+    return true;
+}
 
-    if (m_d.logKeyObjectId)
-    {
-        const tinyxml2::XMLElement* keyItem =
-            findChildElement(findChildElement(message, kXmlKey), kXmlSimpleItem);
-        const char* keyName = getAttributeValue(keyItem, kXmlName);
-        const char* keyValue = getAttributeValue(keyItem, kXmlValue);
-        if (keyName && keyValue && compareNodeName(keyName, kXmlObjectId) == 0)
-            log() << "parse objectId:" << keyValue;
-    }
+void RuleSettingsBuilder::logKeyObjectId(const tinyxml2::XMLElement* message) const
+{
+    if (!m_d.notificationLogs.keyObjectId)
+        return;
+    const tinyxml2::XMLElement* keyItem =
+        findChildElement(findChildElement(message, kXmlKey), kXmlSimpleItem);
+    const char* keyName = getAttributeValue(keyItem, kXmlName);
+    const char* keyValue = getAttributeValue(keyItem, kXmlValue);
+    if (keyName && keyValue && compareNodeName(keyName, kXmlObjectId) == 0)
+        log() << "parse objectId:" << keyValue;
+}
 
-    const tinyxml2::XMLElement* data = findChildElement(message, kXmlData);
-    const tinyxml2::XMLElement* item = findChildElement(data, kXmlSimpleItem);
-    if (!item)
-        return nullptr;
-
-    Ptr<EventMetadata> event;
-    for (; item; item = item->NextSiblingElement())
+void RuleSettingsBuilder::walkDataItems(NotificationWalk& walk) const
+{
+    for (const tinyxml2::XMLElement* item = findChildElement(walk.data, kXmlSimpleItem); item;
+        item = item->NextSiblingElement())
     {
         const char* name = getAttributeValue(item, kXmlName);
         const char* value = getAttributeValue(item, kXmlValue);
@@ -689,34 +698,42 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
         {
             if (isStateItem(name))
             {
-                if (m_d.logStateValue)
-                    log() << "parse state:" << value;
-                const bool state = readState(name, value);
-                if (!event)
-                    event = nx::sdk::makeRefCounted<EventMetadata>();
-                event->setTypeId(m_d.eventTypeId);
-                event->setCaption(std::string(m_d.eventCaption)
-                    + (state ? kEventStateStarted : kEventStateFinished));
-                event->setIsActive(state);
-                if (m_d.decidingStateItem == DecidingStateItem::first)
-                    break;
+                takeState(value, walk);
+                if (m_d.dataWalk == DataWalk::untilStateItem)
+                    walk.stop = true;
             }
             else if (compareNodeName(name, kXmlObjectId) == 0)
             {
-                if (m_d.logDataObjectId)
+                if (m_d.notificationLogs.dataObjectId)
                     log() << "parse objectId:" << value;
             }
             else if (compareNodeName(name, kXmlClassTypes) == 0)
             {
-                if (m_d.logClassTypes)
+                if (m_d.notificationLogs.classTypes)
                     log() << "parse ClassType:" << value;
-                onClassTypes(value, data, bestShots);
+                onClassTypes(value, walk);
+            }
+            else
+            {
+                onDataItem(name, value, walk);
             }
         }
-        if (!m_d.readAllDataItems)
+        if (walk.stop || m_d.dataWalk == DataWalk::firstItemOnly)
             break;
     }
-    return event;
+}
+
+void RuleSettingsBuilder::takeState(const char* value, NotificationWalk& walk) const
+{
+    if (m_d.notificationLogs.stateValue)
+        log() << "parse state:" << value;
+    const bool state = toBool(value);
+    if (!walk.event)
+        walk.event = nx::sdk::makeRefCounted<EventMetadata>();
+    walk.event->setTypeId(m_d.eventTypeId);
+    walk.event->setCaption(
+        std::string(m_d.eventCaption) + (state ? kEventStateStarted : kEventStateFinished));
+    walk.event->setIsActive(state);
 }
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings

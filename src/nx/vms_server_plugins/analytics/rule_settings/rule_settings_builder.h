@@ -11,9 +11,21 @@
 
 #include "figure_set.h"
 #include "intelligent_event_setting.h"
+#include "reply_reader.h"
 #include "rule_descriptor.h"
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
+
+/** One notification's walk over its Data items, as the hooks see it. */
+struct NotificationWalk
+{
+    const tinyxml2::XMLElement* data = nullptr;
+    MetadataPacketList& bestShots;
+    /** The event so far; a hook may create, change or drop it. */
+    nx::sdk::Ptr<nx::sdk::analytics::EventMetadata> event;
+    /** A hook sets it to end the walk after the current item. */
+    bool stop = false;
+};
 
 class RuleSettingsBuilder: public intelligentEventSetting
 {
@@ -54,20 +66,15 @@ protected:
     std::string getLimitTypeSetting() const;
 
     // Hooks for what a rule really has of its own; the defaults do nothing.
-    /** A parameter-reply line of the rule's own; true when taken. */
-    virtual bool readOwnReplyLine(const std::string& key, const std::string& value);
     /** A limits-reply line of the rule's own; true when taken. */
     virtual bool readOwnAbilityLine(const std::string& key, const std::string& value);
-    /** Appended to the set request after the camera keys, before the figures. */
-    virtual std::string buildOwnQuery() const;
-    /** Called with each camera reply (path without credentials). */
-    virtual void onCameraReply(const char* operation, const std::string& path,
-        const std::string& reply) const;
-    /** The state of a state item; by default toBool of its value. */
-    virtual bool readState(const std::string& itemName, const std::string& value) const;
-    /** A "ClassTypes" item of the notification's Data. */
-    virtual void onClassTypes(const std::string& value, const tinyxml2::XMLElement* data,
-        MetadataPacketList& bestShots) const;
+    /** A "ClassTypes" item of the notification's Data (after its log line). */
+    virtual void onClassTypes(const std::string& value, NotificationWalk& walk) const;
+    /** A Data item that is neither a state item, "ObjectId" nor "ClassTypes". */
+    virtual void onDataItem(
+        const std::string& name, const std::string& value, NotificationWalk& walk) const;
+    /** The event of a finished walk, before it is returned (e.g. its attributes). */
+    virtual void completeEvent(NotificationWalk& walk) const;
 
     /** A log line opened by the rule's own file name. */
     nx::kit::debug::LogLine log() const { return nx::kit::debug::LogLine(m_d.logPrefix); }
@@ -78,16 +85,27 @@ protected:
     std::string figureSettingName(int number) const;
 
     RuleValues& mutableValues() { return m_values; }
-    FigureSet& mutableFigures() { return *m_figures; }
     void withdrawRule() { m_ruleSupported.store(false); }
 
 private:
-    void logRequest(const char* operation, const std::string& path, const std::string& reply) const;
+    // Parameter reply.
+    bool readCameraKey(const std::string& key, const std::string& value);
+    // Host settings.
     void readHostSetting(const HostSetting& setting, SettingsMap& values);
     void writeHostSetting(const HostSetting& setting, SettingsMap& values) const;
-    bool isStateItem(const char* name) const;
+    int applyFigureSettings(SettingsMap& values, std::string& errorText);
+    void applyDefaultSchedule();
+    // Requests.
+    void logRequest(const char* operation, const std::string& path, const std::string& reply) const;
+    // Notification.
     nx::sdk::Ptr<nx::sdk::analytics::EventMetadata> parseNotification(
         const tinyxml2::XMLElement* notification, MetadataPacketList& bestShots) const;
+    const tinyxml2::XMLElement* matchingMessage(const tinyxml2::XMLElement* notification) const;
+    bool isOwnVideoSource(const tinyxml2::XMLElement* message) const;
+    void logKeyObjectId(const tinyxml2::XMLElement* message) const;
+    void walkDataItems(NotificationWalk& walk) const;
+    void takeState(const char* value, NotificationWalk& walk) const;
+    bool isStateItem(const char* name) const;
 
     const RuleDescriptor& m_d;
     std::atomic<bool> m_reportEnabled;
@@ -96,30 +114,5 @@ private:
     RuleValues m_values;
     std::unique_ptr<FigureSet> m_figures;
 };
-
-/** Lines of a camera reply: key up to the first '=', value the first blank-delimited word. */
-template<typename Visitor> //< bool visitor(const std::string& key, const std::string& value)
-void forEachReplyLine(const std::string& reply, Visitor&& visitor);
-
-/** Reads one line into key and value (see forEachReplyLine). */
-void splitReplyLine(const std::string& line, std::string& key, std::string& value);
-
-template<typename Visitor>
-void forEachReplyLine(const std::string& reply, Visitor&& visitor)
-{
-    std::string key;
-    std::string value;
-    size_t start = 0;
-    while (start < reply.size())
-    {
-        size_t end = reply.find('\n', start);
-        if (end == std::string::npos)
-            end = reply.size();
-        splitReplyLine(reply.substr(start, end - start), key, value);
-        if (!visitor(key, value))
-            return;
-        start = end + 1;
-    }
-}
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings

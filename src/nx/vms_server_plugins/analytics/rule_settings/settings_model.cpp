@@ -2,12 +2,16 @@
 
 #include <nx/kit/json.h>
 
+#include "figure_set.h"
+
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
 namespace {
+
+constexpr char kEventTypeEntryIndent[] = "                ";
 
 std::string joinItems(const std::vector<std::string>& items)
 {
@@ -69,7 +73,7 @@ std::string makeReportSwitchItem(const RuleDescriptor& d)
 
 std::string makeEventTypeEntry(const RuleDescriptor& d)
 {
-    return std::string(d.eventTypeEntryIndent) + "{ \"eventTypeId\": " + jsonString(d.eventTypeId)
+    return std::string(kEventTypeEntryIndent) + "{ \"eventTypeId\": " + jsonString(d.eventTypeId)
         + " },\n";
 }
 
@@ -133,41 +137,23 @@ std::string makeGroupBox(const std::string& caption, const std::vector<std::stri
     });
 }
 
-std::string makePolygonRepeater(const std::string& prefix, int count)
+std::string makeFigureRepeater(const std::string& prefix, const RegionFigureKind& kind, int count)
 {
-    const std::string name =
-        jsonString(prefix + kSuffixPolygon + "#" + kSuffixFigure);
-    const std::string figure = object({
-        member("type", "\"PolygonFigure\""),
+    const std::string name = jsonString(prefix + kind.settingWord + "#" + kSuffixFigure);
+    std::vector<std::string> figureMembers{
+        member("type", jsonString(kind.modelType)),
         member("name", name),
-        member("minPoints", "3"),
-        member("maxPoints", "8"),
-    });
+    };
+    if (kind.modelPointLimits)
+    {
+        figureMembers.push_back(member("minPoints", "3"));
+        figureMembers.push_back(member("maxPoints", toString(kMaxPoints)));
+    }
     const std::string figureTemplate = object({
         member("type", "\"GroupBox\""),
-        member("caption", "\"Polygon #\""),
+        member("caption", jsonString(kind.templateCaption)),
         member("filledCheckItems", "[" + name + "]"),
-        member("items", "[\n" + figure + "\n]"),
-    });
-    return object({
-        member("type", "\"Repeater\""),
-        member("count", toString(count)),
-        member("template", figureTemplate),
-    });
-}
-
-std::string makeBoxRepeater(const std::string& prefix, int count)
-{
-    const std::string name = jsonString(prefix + kSuffixBox + "#" + kSuffixFigure);
-    const std::string figure = object({
-        member("type", "\"BoxFigure\""),
-        member("name", name),
-    });
-    const std::string figureTemplate = object({
-        member("type", "\"GroupBox\""),
-        member("caption", "\"Box #\""),
-        member("filledCheckItems", "[" + name + "]"),
-        member("items", "[\n" + figure + "\n]"),
+        member("items", "[\n" + object(figureMembers) + "\n]"),
     });
     return object({
         member("type", "\"Repeater\""),

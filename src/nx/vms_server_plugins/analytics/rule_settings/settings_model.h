@@ -26,11 +26,10 @@ std::string makeLimitTypeComboBox(const std::string& prefix);
 std::string makeOutputChannelGroup(const RuleDescriptor& descriptor, int alarmOutCount);
 std::string makeGroupBox(const std::string& caption, const std::vector<std::string>& items);
 
-/** The Repeater of polygons: count copies of the "Polygon #" template. */
-std::string makePolygonRepeater(const std::string& prefix, int count);
+struct RegionFigureKind;
 
-/** The Repeater of boxes: count copies of the "Box #" template. */
-std::string makeBoxRepeater(const std::string& prefix, int count);
+/** The Repeater of a region figure kind: count copies of its template ("Polygon #"). */
+std::string makeFigureRepeater(const std::string& prefix, const RegionFigureKind& kind, int count);
 
 /**
  * The rule's Section: its GroupBox with the figure Repeater, the "Config" group and the
