@@ -1,6 +1,11 @@
 #include "intelligent_setting_collection.h"
 
+#include "enterarea_setting_builder.h"
 #include "instrusion_setting_builder.h"
+#include "leavearea_setting_builder.h"
+#include "noparking_setting_builder.h"
+#include "periIntrus_setting_builder.h"
+#include "quelen_setting_builder.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -22,6 +27,11 @@ IntelligentSettingCollection::Builders IntelligentSettingCollection::makeBuilder
     // leave area, smart motion, illegal parking, fall, fight, running, area people limit,
     // perimeter.
     builders.push_back(std::make_unique<InstrusionSettingsBuilder>());
+    builders.push_back(std::make_unique<enterAreaSettingsBuilder>());
+    builders.push_back(std::make_unique<leaveAreaSettingsBuilder>());
+    builders.push_back(std::make_unique<noparkingSettingsBuilder>());
+    builders.push_back(std::make_unique<quelenSettingsBuilder>());
+    builders.push_back(std::make_unique<periIntrusSettingsBuilder>());
     return builders;
 }
 

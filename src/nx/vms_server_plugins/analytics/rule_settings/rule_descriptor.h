@@ -187,6 +187,7 @@ struct NotificationLogs
     bool classTypes = true; //< "parse ClassType:".
     bool stateValue = false; //< "parse state:" + value.
     const char* offered = nullptr; //< A line for every notification offered.
+    const char* topicMatched = nullptr; //< A line once the topic is the rule's.
 };
 
 struct RuleDescriptor

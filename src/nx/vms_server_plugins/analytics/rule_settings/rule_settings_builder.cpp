@@ -566,6 +566,11 @@ void RuleSettingsBuilder::logRequest(
     log() << m_d.className << "::" << operation << " urlResponse:" << reply;
 }
 
+bool RuleSettingsBuilder::readState(const std::string& /*name*/, const std::string& value) const
+{
+    return toBool(value);
+}
+
 void RuleSettingsBuilder::onClassTypes(const std::string&, NotificationWalk&) const
 {
 }
@@ -637,6 +642,8 @@ const tinyxml2::XMLElement* RuleSettingsBuilder::matchingMessage(
         log() << "parse Topic fail";
         return nullptr;
     }
+    if (m_d.notificationLogs.topicMatched)
+        log() << m_d.notificationLogs.topicMatched;
 
     const tinyxml2::XMLElement* message =
         findChildElement(findChildElement(notification, kXmlMessage), kXmlMessage);
@@ -698,7 +705,7 @@ void RuleSettingsBuilder::walkDataItems(NotificationWalk& walk) const
         {
             if (isStateItem(name))
             {
-                takeState(value, walk);
+                takeState(name, value, walk);
                 if (m_d.dataWalk == DataWalk::untilStateItem)
                     walk.stop = true;
             }
@@ -723,11 +730,12 @@ void RuleSettingsBuilder::walkDataItems(NotificationWalk& walk) const
     }
 }
 
-void RuleSettingsBuilder::takeState(const char* value, NotificationWalk& walk) const
+void RuleSettingsBuilder::takeState(
+    const char* name, const char* value, NotificationWalk& walk) const
 {
     if (m_d.notificationLogs.stateValue)
         log() << "parse state:" << value;
-    const bool state = toBool(value);
+    const bool state = readState(name, value);
     if (!walk.event)
         walk.event = nx::sdk::makeRefCounted<EventMetadata>();
     walk.event->setTypeId(m_d.eventTypeId);

@@ -68,6 +68,8 @@ protected:
     // Hooks for what a rule really has of its own; the defaults do nothing.
     /** A limits-reply line of the rule's own; true when taken. */
     virtual bool readOwnAbilityLine(const std::string& key, const std::string& value);
+    /** The state that a state item's value gives; by default toBool of it. */
+    virtual bool readState(const std::string& name, const std::string& value) const;
     /** A "ClassTypes" item of the notification's Data (after its log line). */
     virtual void onClassTypes(const std::string& value, NotificationWalk& walk) const;
     /** A Data item that is neither a state item, "ObjectId" nor "ClassTypes". */
@@ -104,7 +106,7 @@ private:
     bool isOwnVideoSource(const tinyxml2::XMLElement* message) const;
     void logKeyObjectId(const tinyxml2::XMLElement* message) const;
     void walkDataItems(NotificationWalk& walk) const;
-    void takeState(const char* value, NotificationWalk& walk) const;
+    void takeState(const char* name, const char* value, NotificationWalk& walk) const;
     bool isStateItem(const char* name) const;
 
     const RuleDescriptor& m_d;

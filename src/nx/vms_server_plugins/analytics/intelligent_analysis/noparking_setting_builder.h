@@ -1,0 +1,19 @@
+#pragma once
+
+#include <nx/vms_server_plugins/analytics/rule_settings/rule_settings_builder.h>
+
+namespace nx::vms_server_plugins::analytics::intelligent_analysis {
+
+/** The illegal-parking rule: vehicles left standing in drawn polygons. */
+class noparkingSettingsBuilder: public rule_settings::RuleSettingsBuilder
+{
+public:
+    noparkingSettingsBuilder();
+
+    static const rule_settings::RuleDescriptor& ruleDescriptor();
+
+protected:
+    bool readState(const std::string& name, const std::string& value) const override;
+};
+
+} // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -1,0 +1,87 @@
+#include "quelen_setting_builder.h"
+
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+
+namespace nx::vms_server_plugins::analytics::intelligent_analysis {
+
+using namespace rule_settings;
+
+namespace {
+
+// No limit type, and no people number: the camera keeps its limit to itself.
+const CameraKey kOwnCameraKeys[] = {
+    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
+    {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
+    {kParamSensitivity, numberValue(&RuleValues::sensitivity)},
+};
+
+const CameraKey kSnapshotCameraKey[] = {
+    {kParamAlarmSnap, flagValue(&RuleValues::alarmSnap)},
+};
+
+const HostSetting kOwnHostSettings[] = {
+    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
+        ModelGroup::config, "Enable"},
+    {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
+        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
+    {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
+        ModelGroup::config, "Sensitivity", 1, 1, 5},
+};
+
+const HostSetting kSnapshotHostSetting[] = {
+    {kSuffixSnapshot, SettingKind::flag, flagValue(&RuleValues::alarmSnap),
+        ModelGroup::action, "Snapshot"},
+};
+
+const char* const kStateItems[] = {kXmlIsOverLimit};
+
+RuleDescriptor makeDescriptor()
+{
+    RuleDescriptor d;
+    d.logPrefix = "quelen_setting_builder";
+    d.className = "quelenSettingsBuilder";
+    d.prefix = kRuleQueLen;
+    d.caption = "Area People Limit";
+    d.reportSwitch = kSettingReportQueLen;
+    d.eventTypeId = kEventTypeQueLen;
+    d.sectionPrefix = kEventTypeIntelligentPrefix;
+
+    d.paramType = "queLenDetectParam";
+    d.abilityType = "queLenDetectParamAbility";
+    d.setType = "queLenDetectParam";
+    d.getLabel = "GetQueLenDetectParam:";
+    d.abilityLabel = "GetQueLenDetectParamAbility:";
+    d.setLabel = "SetQueLenDetectParam:";
+
+    d.figureColor = kFigureColorPurple;
+    d.topic = kTopicQueLen;
+    d.stateItems = kStateItems;
+    d.eventCaption = kRuleAreaPeopleDetect;
+
+    d.cameraKeys =
+        composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys(), kSnapshotCameraKey});
+    d.hostSettings = composeTables<HostSetting>(
+        {kOwnHostSettings, actionHostSettings(), kSnapshotHostSetting});
+
+    d.setTransportFailure = ErrorUpdate::replace;
+    d.logParamReadTransportFailure = true;
+    d.logAppliedValues = true;
+    d.dataWalk = DataWalk::allItems;
+    d.notificationLogs.keyObjectId = false;
+    return finishDescriptor(d);
+}
+
+} // namespace
+
+const RuleDescriptor& quelenSettingsBuilder::ruleDescriptor()
+{
+    static const RuleDescriptor descriptor = makeDescriptor();
+    return descriptor;
+}
+
+quelenSettingsBuilder::quelenSettingsBuilder():
+    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
+{
+}
+
+} // namespace nx::vms_server_plugins::analytics::intelligent_analysis

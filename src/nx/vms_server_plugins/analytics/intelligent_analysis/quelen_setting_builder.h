@@ -1,0 +1,16 @@
+#pragma once
+
+#include <nx/vms_server_plugins/analytics/rule_settings/rule_settings_builder.h>
+
+namespace nx::vms_server_plugins::analytics::intelligent_analysis {
+
+/** The area-people-limit rule: more people in the drawn area than its limit. */
+class quelenSettingsBuilder: public rule_settings::RuleSettingsBuilder
+{
+public:
+    quelenSettingsBuilder();
+
+    static const rule_settings::RuleDescriptor& ruleDescriptor();
+};
+
+} // namespace nx::vms_server_plugins::analytics::intelligent_analysis
