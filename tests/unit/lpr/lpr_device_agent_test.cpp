@@ -342,6 +342,15 @@ TEST(LprDeviceAgent, NoDataObjectHasNoTypeNoAttributesNoBestShot)
 
 TEST(LprDeviceAgent, BestShotFormTable)
 {
+    // A camera-sized JPEG stand-in holding every byte value, and cuts of its text.
+    std::vector<uint8_t> large(24 * 1024);
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<uint8_t>(i * 131 + i / 256);
+    const std::string largeText = base64Encode(large);
+    const auto head = [&large](std::size_t bytes) { return std::vector<uint8_t>(large.begin(), large.begin() + bytes); };
+    std::string withBlank = largeText;
+    withBlank[4 * 500 + 1] = ' ';
+
     struct Row
     {
         const char* name;
@@ -357,6 +366,11 @@ TEST(LprDeviceAgent, BestShotFormTable)
             {'A', 'B', 'C'}},
         {"empty image", simpleItem("Image", ""), true, {}},
         {"image name in another case", simpleItem("IMAGE", "QUJD"), true, {'A', 'B', 'C'}},
+        {"24 KiB image", simpleItem("Image", largeText), true, large},
+        {"text cut one character into a group", simpleItem("Image", largeText.substr(0, 401)), true, head(300)},
+        {"text cut two characters into a group", simpleItem("Image", largeText.substr(0, 402)), true, head(301)},
+        {"text cut three characters into a group", simpleItem("Image", largeText.substr(0, 403)), true, head(302)},
+        {"a blank deep in the text", simpleItem("Image", withBlank), true, head(1500)},
     };
     for (const auto& row: rows)
     {

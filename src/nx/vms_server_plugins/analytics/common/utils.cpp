@@ -185,48 +185,81 @@ SettingsMap toStdMap(const nx::sdk::Ptr<const nx::sdk::IStringMap>& map)
     return toStdMap(map.get());
 }
 
+namespace {
+
+constexpr uint8_t kNotBase64 = 0xFF;
+
+/** Alphabet index per byte value; kNotBase64 for '=' and every byte outside the alphabet. */
+constexpr std::array<uint8_t, 256> kBase64Indexes =
+    []()
+    {
+        constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::array<uint8_t, 256> indexes{};
+        for (auto& index: indexes)
+            index = kNotBase64;
+        for (uint8_t i = 0; i < 64; ++i)
+            indexes[static_cast<unsigned char>(kAlphabet[i])] = i;
+        return indexes;
+    }();
+
+uint8_t base64Index(char c)
+{
+    return kBase64Indexes[static_cast<unsigned char>(c)];
+}
+
+} // namespace
+
+std::size_t base64PrefixLength(std::string_view text)
+{
+    std::size_t length = 0;
+    while (length < text.size() && base64Index(text[length]) != kNotBase64)
+        ++length;
+    return length;
+}
+
+std::size_t base64_decode(std::string_view text, char* out)
+{
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    char* const start = out;
+
+    // Whole groups while all four characters are in the alphabet; an index above 63 in any of
+    // them shows in the OR of the four.
+    while (end - in >= 4)
+    {
+        const uint32_t a = base64Index(in[0]);
+        const uint32_t b = base64Index(in[1]);
+        const uint32_t c = base64Index(in[2]);
+        const uint32_t d = base64Index(in[3]);
+        if ((a | b | c | d) > 63)
+            break;
+        const uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
+        out[0] = static_cast<char>(static_cast<uint8_t>(bits >> 16));
+        out[1] = static_cast<char>(static_cast<uint8_t>(bits >> 8));
+        out[2] = static_cast<char>(static_cast<uint8_t>(bits));
+        out += 3;
+        in += 4;
+    }
+
+    // The unfinished group before the stop: 2 characters give one byte, 3 give two.
+    uint32_t bits = 0;
+    int count = 0;
+    for (; in < end && count < 4; ++in, ++count)
+    {
+        const uint32_t index = base64Index(*in);
+        if (index > 63)
+            break;
+        bits |= index << (18 - 6 * count);
+    }
+    for (int i = 0; i + 1 < count; ++i)
+        *out++ = static_cast<char>(static_cast<uint8_t>(bits >> (16 - 8 * i)));
+    return static_cast<std::size_t>(out - start);
+}
+
 std::vector<uint8_t> base64_decode(std::string_view text)
 {
-    static constexpr auto kIndexes =
-        []()
-        {
-            constexpr char kAlphabet[] =
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-            std::array<int, 256> indexes{};
-            for (auto& index: indexes)
-                index = -1;
-            for (int i = 0; i < 64; ++i)
-                indexes[static_cast<unsigned char>(kAlphabet[i])] = i;
-            return indexes;
-        }();
-
-    std::vector<uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3 + 2);
-    std::array<int, 4> group{};
-    int groupSize = 0;
-    for (const char c: text)
-    {
-        const int index = kIndexes[static_cast<unsigned char>(c)];
-        if (index < 0) //< '=' and every character outside the alphabet end the data.
-            break;
-        group[static_cast<std::size_t>(groupSize++)] = index;
-        if (groupSize == 4)
-        {
-            bytes.push_back(static_cast<uint8_t>((group[0] << 2) | (group[1] >> 4)));
-            bytes.push_back(static_cast<uint8_t>(((group[1] & 0x0F) << 4) | (group[2] >> 2)));
-            bytes.push_back(static_cast<uint8_t>(((group[2] & 0x03) << 6) | group[3]));
-            groupSize = 0;
-        }
-    }
-    if (groupSize >= 2)
-    {
-        for (int i = groupSize; i < 4; ++i)
-            group[static_cast<std::size_t>(i)] = 0;
-        const std::array<uint8_t, 2> tail{
-            static_cast<uint8_t>((group[0] << 2) | (group[1] >> 4)),
-            static_cast<uint8_t>(((group[1] & 0x0F) << 4) | (group[2] >> 2))};
-        bytes.insert(bytes.end(), tail.begin(), tail.begin() + (groupSize - 1));
-    }
+    std::vector<uint8_t> bytes(base64DecodedSizeBound(text.size()));
+    bytes.resize(base64_decode(text, reinterpret_cast<char*>(bytes.data())));
     return bytes;
 }
 

@@ -7,6 +7,7 @@
 // tinyxml2's own FirstChildElement(name) & co. compare whole names and miss "tns1:Topic";
 // use the walks below instead.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -78,6 +79,21 @@ SettingsMap toStdMap(const nx::sdk::Ptr<const nx::sdk::IStringMap>& map);
  */
 std::vector<uint8_t> base64_decode(std::string_view text);
 std::vector<uint8_t> base64_decode(const char* text);
+
+/** The most bytes base64_decode can give for a text of this many characters. */
+constexpr std::size_t base64DecodedSizeBound(std::size_t characters)
+{
+    return characters / 4 * 3 + 2;
+}
+
+/**
+ * base64_decode in one pass into out, which holds at least base64DecodedSizeBound(text.size())
+ * bytes; returns the number of bytes written.
+ */
+std::size_t base64_decode(std::string_view text, char* out);
+
+/** Number of characters base64_decode reads: up to the first one outside the alphabet. */
+std::size_t base64PrefixLength(std::string_view text);
 
 /**
  * A stable id made from the text's first 16 bytes (zero-filled when shorter), marked as

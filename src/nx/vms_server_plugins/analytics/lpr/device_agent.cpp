@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include <tinyxml2.h>
@@ -121,23 +122,27 @@ Rect boxFromRectangle(const XMLElement* rectangle)
     return box;
 }
 
-bool isBase64Char(char c)
+/**
+ * The image of a base64 text, decoded in one pass straight into the buffer the best shot keeps;
+ * empty when it would be larger than kMaxBestShotImageBytes (reported through decodedSize).
+ */
+std::optional<std::vector<char>> decodeImage(std::string_view encoded, std::size_t& decodedSize)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
-        || c == '/';
-}
-
-/** The decodable beginning of a base64 text: up to its first character outside the alphabet. */
-std::string_view base64Prefix(std::string_view text)
-{
-    const auto end = std::find_if_not(text.begin(), text.end(), isBase64Char);
-    return text.substr(0, static_cast<std::size_t>(end - text.begin()));
-}
-
-std::size_t decodedBase64Size(std::size_t characters)
-{
-    const std::size_t rest = characters % 4;
-    return characters / 4 * 3 + (rest >= 2 ? rest - 1 : 0);
+    std::size_t bound = base64DecodedSizeBound(encoded.size());
+    if (bound > kMaxBestShotImageBytes)
+    {
+        // Only a text this long can be too large: then count what its decodable beginning gives.
+        const std::size_t characters = base64PrefixLength(encoded);
+        decodedSize = characters / 4 * 3 + (characters % 4 >= 2 ? characters % 4 - 1 : 0);
+        if (decodedSize > kMaxBestShotImageBytes)
+            return std::nullopt;
+        encoded = encoded.substr(0, characters);
+        bound = base64DecodedSizeBound(characters);
+    }
+    std::vector<char> image(bound);
+    decodedSize = base64_decode(encoded, image.data());
+    image.resize(decodedSize);
+    return image;
 }
 
 const char* elementText(const XMLElement* element)
@@ -432,20 +437,18 @@ ObjectList DeviceAgent::parseNotifyMessagePacket(
     auto bestShot = makeRefCounted<ObjectTrackBestShotPacket>(m_trackId, timestampUs, Rect(0.0F, 0.0F, 1.0F, 1.0F));
     if (lastItem && sameName(lastName, kXmlImage))
     {
-        const std::string_view encoded = base64Prefix(lastValue);
-        const std::size_t imageSize = decodedBase64Size(encoded.size());
-        if (imageSize > kMaxBestShotImageBytes)
+        std::size_t imageSize = 0;
+        if (auto image = decodeImage(lastValue, imageSize))
+        {
+            bestShot->setBoundingBox(Rect(-1.0F, -1.0F, -1.0F, -1.0F));
+            bestShot->setImageData(std::move(*image));
+            bestShot->setImageDataFormat(kImageFormatJpeg);
+        }
+        else
         {
             // Kept as a whole-frame best shot without the image.
             NX_PRINT << "Best shot image of " << imageSize << " bytes dropped: larger than "
                 << kMaxBestShotImageBytes << " bytes";
-        }
-        else
-        {
-            const std::vector<uint8_t> image = base64_decode(encoded);
-            bestShot->setBoundingBox(Rect(-1.0F, -1.0F, -1.0F, -1.0F));
-            bestShot->setImageData(std::vector<char>(image.begin(), image.end()));
-            bestShot->setImageDataFormat(kImageFormatJpeg);
         }
     }
     bestShots.push_back(std::move(bestShot));
