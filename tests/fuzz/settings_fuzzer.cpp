@@ -1,0 +1,264 @@
+// Host setting values into the settings calls of the intelligent-analysis, advanced and event
+// device agents: a fresh agent without a camera per input, then the first settings call (the
+// camera's values are shown), a later one (the values are applied), and, as the input asks, an
+// active-setting change and the host's current-settings request. Every call runs on a thread
+// with a 1 MiB stack, as a host's worker thread may have.
+//
+// Input: one byte choosing the agent, one byte of switches, then one record per line: a byte
+// choosing a setting name of the agent's own model, then the value.
+// The custom mutator (libFuzzer builds) makes deep nesting, huge numbers and odd figures likely.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nx/kit/json.h>
+#include <nx/sdk/settings_response.h>
+
+#include "fuzz_support.h"
+
+using namespace kx::fuzz;
+using namespace nx::sdk;
+using namespace nx::sdk::analytics;
+
+namespace {
+
+constexpr int kAgents[] = {kIntelligent, kAdvanced, kEvent};
+constexpr double kMaxFigures = 8;
+
+struct AgentKind
+{
+    EngineHandle engine;
+    std::vector<std::string> names;
+};
+
+void collectNames(const nx::kit::Json& value, std::set<std::string>& names)
+{
+    if (value.is_array())
+    {
+        for (const auto& item: value.array_items())
+            collectNames(item, names);
+        return;
+    }
+    if (!value.is_object())
+        return;
+    for (const auto& [key, item]: value.object_items())
+    {
+        if (key == "name" && item.is_string())
+        {
+            const std::string& name = item.string_value();
+            const auto hash = name.find('#');
+            if (hash == std::string::npos)
+            {
+                names.insert(name);
+            }
+            else
+            {
+                // A Repeater's template: the names it stands for, and one past them.
+                for (int i = 0; i <= kMaxFigures + 1; ++i)
+                    names.insert(name.substr(0, hash) + std::to_string(i) + name.substr(hash + 1));
+            }
+        }
+        collectNames(item, names);
+    }
+}
+
+void checkModel(const nx::kit::Json& value, const std::string& model)
+{
+    if (value.is_number() && !std::isfinite(value.number_value()))
+        fail("settings model holds a number that is not finite", model);
+    if (value.is_array())
+    {
+        for (const auto& item: value.array_items())
+            checkModel(item, model);
+    }
+    if (value.is_object())
+    {
+        if (value["type"].string_value() == "Repeater")
+        {
+            const double count = value["count"].number_value();
+            if (count < 0 || count > kMaxFigures)
+                fail("settings model offers more figures than a rule holds", model);
+        }
+        for (const auto& [key, item]: value.object_items())
+            checkModel(item, model);
+    }
+}
+
+void checkResponse(const SettingsResponse* response, const char* call)
+{
+    if (!response)
+        return;
+    if (!response->model().empty())
+    {
+        std::string error;
+        const auto model = nx::kit::Json::parse(response->model(), error);
+        if (!error.empty())
+            fail(std::string(call) + ": settings model is not JSON: " + error, response->model());
+        checkModel(model, response->model());
+    }
+}
+
+const std::vector<AgentKind>& agentKinds()
+{
+    static const std::vector<AgentKind> kinds = []
+    {
+        std::vector<AgentKind> result;
+        for (const int plugin: kAgents)
+        {
+            AgentKind kind{obtainEngine(plugin), {}};
+            std::set<std::string> names;
+            // The names the host would send: those of the engine's agent model and of a fresh agent's.
+            std::string error;
+            const auto manifest = nx::kit::Json::parse(kind.engine.engine->manifest().value(), error);
+            collectNames(manifest["deviceAgentSettingsModel"], names);
+            const auto info = makeDeviceInfo(cameraLessUrl(tripwire().port()));
+            auto agent = kind.engine.engine->obtainDeviceAgent(info.get()).value();
+            if (agent)
+            {
+                const auto first = agent->setSettings(makeStringMap({}).get());
+                if (first.isOk() && first.value())
+                    collectNames(nx::kit::Json::parse(first.value()->model(), error), names);
+            }
+            kind.names.assign(names.begin(), names.end());
+            // KX_FUZZ_LIST_NAMES=1 prints the record bytes and their names (for writing seeds).
+            if (std::getenv("KX_FUZZ_LIST_NAMES"))
+            {
+                for (size_t i = 0; i < kind.names.size(); ++i)
+                    std::fprintf(stderr, "agent %d name %zu: %s\n", plugin, i, kind.names[i].c_str());
+            }
+            if (kind.names.empty())
+                kind.names.push_back("none");
+            result.push_back(std::move(kind));
+        }
+        return result;
+    }();
+    return kinds;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    // The engines' and agents' own texts (manifests, models) are logged while setting up, before
+    // any outside text comes in: only what follows is checked.
+    const auto& kind = agentKinds()[data[0] % std::size(kAgents)];
+    static CheckedLog log;
+    const uint8_t switches = data[1];
+
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& record: splitAt(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2), "\n"))
+    {
+        if (record.empty())
+            continue;
+        values.emplace_back(kind.names[static_cast<uint8_t>(record[0]) % kind.names.size()], record.substr(1));
+    }
+    const auto map = makeStringMap(values);
+
+    const auto info = makeDeviceInfo(cameraLessUrl(tripwire().port()));
+    auto agent = kind.engine.engine->obtainDeviceAgent(info.get()).value();
+    if (!agent)
+        fail("no device agent without a camera");
+
+    runOnSmallStack(
+        [&]
+        {
+            const auto first = agent->setSettings(map.get());
+            checkResponse(first.isOk() ? first.value().get() : nullptr, "first settings call");
+            const auto later = agent->setSettings(map.get());
+            checkResponse(later.isOk() ? later.value().get() : nullptr, "later settings call");
+            if (switches & 1)
+            {
+                auto action = makeRefCounted<ActiveSettingChangedAction>();
+                action->setActiveSettingName(values.empty() ? kind.names[switches % kind.names.size()]
+                    : values.front().first);
+                action->setSettingsValues(map);
+                action->setParams(makeStringMap({}));
+                const auto changed = agent->setActiveSetting(action.get());
+                if (changed.isOk() && changed.value())
+                    checkResponse(changed.value()->settingsResponse(), "active-setting change");
+            }
+            if (switches & 2)
+            {
+                SettingsResult current;
+                agent->getPluginSideSettings(&current);
+                checkResponse(current.isOk() ? current.value().get() : nullptr, "current settings");
+            }
+        });
+    checkTripwireUntouched("settings calls");
+    return 0;
+}
+
+#ifdef KX_LIBFUZZER
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+namespace {
+
+/** Inserts text at position, within maxSize; returns the new size. */
+size_t insertAt(uint8_t* data, size_t size, size_t maxSize, size_t position, const std::string& text)
+{
+    const size_t length = std::min(text.size(), maxSize - size);
+    std::memmove(data + position + length, data + position, size - position);
+    std::memcpy(data + position, text.data(), length);
+    return size + length;
+}
+
+const char* const kHugeNumbers[] = {"1e308", "-1e308", "1e309", "-1e999", "1.7976931348623157e308",
+    "4.9e-324", "9223372036854775808", "-9223372036854775809", "2147483648", "-2147483649",
+    "4294967296", "-0", "0.99999999999999999", "1e-400", "NaN", "Infinity", "3e38", "-3.5e38"};
+
+const char* const kOddFigures[] = {
+    R"({"figure":{"points":[],"color":"#00FF00"},"label":"","showOnCamera":true})",
+    R"({"figure":{"points":[[0,0]],"color":"#00FF00"},"label":"","showOnCamera":true})",
+    R"({"figure":{"points":[[0,0],[1,1]],"color":"#00FF00","direction":"left"},"label":"x","showOnCamera":false})",
+    R"({"figure":{"points":[[0,0],[1,0],[1,1],[0,1],[0.5,0.5],[0.2,0.1],[0.9,0.3],[0.1,0.9],[0.4,0.4]]}})",
+    R"({"figure":{"points":[[-1e308,1e308],[1e308,-1e308],[0.5,0.5]]}})",
+    R"({"figure":{"points":[[0.1],[0.2,0.3,0.4],[]]}})",
+    R"({"figure":{"points":[["0.1","0.2"],[null,true],[{},[]]]}})",
+    R"({"figure":{"points":{"x":1}}})",
+    R"({"figure":[[0,0],[1,1]]})",
+    R"({"figure":null,"showOnCamera":"yes","label":7})",
+    R"({"figure":{"points":[[0,0],[1,1]],"direction":"both","extra":[[[[[[1]]]]]]}})",
+    R"([[0,0],[1,0],[1,1]])",
+    R"({"figure":{"points":[[0,0],[0,0],[0,0]],"color":""}})",
+};
+
+} // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    std::minstd_rand random(seed);
+    if (size < 2 || maxSize <= size || random() % 4 != 0)
+        return LLVMFuzzerMutate(data, size, maxSize);
+    const size_t position = 2 + random() % (size - 1);
+    switch (random() % 3)
+    {
+        case 0:
+        {
+            // Deep nesting, from a little past any sane figure to far past any stack.
+            static const size_t kDepths[] = {40, 300, 2000, 20000, 100000};
+            const size_t depth = kDepths[random() % std::size(kDepths)];
+            const char* open = random() % 2 ? "[" : "{\"a\":";
+            std::string text;
+            while (text.size() < depth)
+                text += open;
+            return insertAt(data, size, maxSize, position, text);
+        }
+        case 1:
+            return insertAt(data, size, maxSize, position, kHugeNumbers[random() % std::size(kHugeNumbers)]);
+        default:
+            return insertAt(data, size, maxSize, position, kOddFigures[random() % std::size(kOddFigures)]);
+    }
+}
+
+#endif
