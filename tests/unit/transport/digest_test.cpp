@@ -1,7 +1,7 @@
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <nx/vms_server_plugins/analytics/common/camera_transport.h>
 
@@ -12,6 +12,11 @@ namespace {
 
 using test::CameraOptions;
 using test::CameraSimulator;
+
+CameraDeadline soon()
+{
+    return std::chrono::steady_clock::now() + std::chrono::seconds(5);
+}
 
 TEST(Md5Hex, KnownDigests)
 {
@@ -62,7 +67,7 @@ TEST(GetDigestAuthorization, Rfc2617ExampleHeader)
     options.digest.opaque = "5ccc069c403ebaf9f0171e9517f40e41";
     CameraSimulator camera(options);
 
-    httplib::Client client(camera.host(), camera.port());
+    CameraClient client(camera.host(), camera.port(), /*https*/ false, soon());
     std::string header;
     ASSERT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/dir/index.html",
         "Mufasa", "Circle Of Life", header), 401);
@@ -79,7 +84,7 @@ TEST(GetDigestAuthorization, Rfc2617ExampleHeader)
         "response=\"" + response + "\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\", "
         "algorithm=\"MD5\", qop=auth, nc=00000001,  cnonce=\"" + cnonce + "\"");
 
-    const DigestAuthState state = digestAuthStateSnapshot();
+    const DigestAuthState state = digestAuthStateSnapshot(camera.host(), camera.port());
     EXPECT_FALSE(state.valid); //< Only the authenticated answer decides.
     EXPECT_EQ(state.host, camera.host());
     EXPECT_EQ(state.port, camera.port());
@@ -114,7 +119,7 @@ TEST(GetDigestAuthorization, HeaderLayoutPerChallenge)
         CameraOptions options;
         options.digest.challengeOverride = c.challenge;
         CameraSimulator camera(options);
-        httplib::Client client(camera.host(), camera.port());
+        CameraClient client(camera.host(), camera.port(), /*https*/ false, soon());
         std::string header;
         ASSERT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/x?a=1", "admin",
             "admin123", header), 401);
@@ -149,7 +154,7 @@ TEST(GetDigestAuthorization, CnonceDiffersEveryHeader)
     CameraSimulator camera;
     std::string first;
     std::string second;
-    httplib::Client client(camera.host(), camera.port());
+    CameraClient client(camera.host(), camera.port(), /*https*/ false, soon());
     ASSERT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/x", "a", "b", first), 401);
     ASSERT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/x", "a", "b", second), 401);
     EXPECT_NE(CameraSimulator::headerParam(first, "cnonce"), CameraSimulator::headerParam(second, "cnonce"));
@@ -164,17 +169,39 @@ TEST(GetDigestAuthorization, UnauthenticatedAnswers)
     CameraSimulator camera(options);
     camera.script("/ok", "", "", {200, "a=1\n"});
 
-    httplib::Client client(camera.host(), camera.port());
+    CameraClient client(camera.host(), camera.port(), /*https*/ false, soon());
     std::string text = "untouched";
     EXPECT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/ok", "a", "b", text), 200);
     EXPECT_EQ(text, "a=1\n");
     EXPECT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/other", "a", "b", text), 503);
     EXPECT_EQ(text, "Error,return=503");
 
-    httplib::Client refused(camera.host(), CameraSimulator::refusedPort());
+    CameraClient refused(camera.host(), CameraSimulator::refusedPort(), /*https*/ false, soon());
     text = "untouched";
     EXPECT_EQ(getDigestAuthorization(refused, camera.host(), 1, "/ok", "a", "b", text), -1);
     EXPECT_EQ(text, "untouched");
+}
+
+// The table of records is bounded: past its size the least recently used camera's record goes.
+TEST(DigestRecords, TableIsBounded)
+{
+    resetDigestAuthState();
+    CameraSimulator camera;
+    CameraClient client(camera.host(), camera.port(), /*https*/ false, soon());
+    const int cameras = static_cast<int>(kMaxDigestRecords) + 10;
+    std::string header;
+    for (int port = 1; port <= cameras; ++port)
+    {
+        ASSERT_EQ(getDigestAuthorization(client, "camera", port, "/x", "admin", "admin123", header), 401);
+        if (port == 1)
+            continue;
+        // Camera 1 stays in use, so it is never the least recently used one.
+        EXPECT_EQ(getDigestAuthorization(client, "camera", 1, "/x", "admin", "admin123", header), 401);
+    }
+    EXPECT_EQ(digestRecordCount(), kMaxDigestRecords);
+    EXPECT_EQ(digestAuthStateSnapshot("camera", 1).port, 1);
+    EXPECT_EQ(digestAuthStateSnapshot("camera", 2).nonce, ""); //< Dropped.
+    EXPECT_EQ(digestAuthStateSnapshot("camera", cameras).nonce, camera.digest().nonce);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -63,7 +64,7 @@ TEST_F(Transport, NoAuthenticationNeeded)
         std::string reply;
         ASSERT_EQ(get(camera, reply), 0);
         EXPECT_EQ(reply, "enable=1\n");
-        EXPECT_FALSE(digestAuthStateSnapshot().valid);
+        EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
     }
     // Each call asks without authentication again.
     ASSERT_EQ(camera.requests().size(), 2u);
@@ -112,7 +113,7 @@ TEST_F(Transport, DigestThenReuseWithNextNonceCount)
         EXPECT_EQ(request.target, kPath);
     EXPECT_TRUE(requests[1].authenticated && requests[2].authenticated);
 
-    const DigestAuthState state = digestAuthStateSnapshot();
+    const DigestAuthState state = digestAuthStateSnapshot(camera.host(), camera.port());
     EXPECT_TRUE(state.valid);
     EXPECT_EQ(state.nonceCount, 2);
 
@@ -169,7 +170,7 @@ TEST_F(Transport, ChallengeVariants)
         const std::string& header = requests[2].authorization;
         EXPECT_EQ(CameraSimulator::headerParam(header, "qop"), c.qop.empty() ? "" : "auth");
         EXPECT_EQ(header.find("nc=") == std::string::npos, c.qop.empty());
-        EXPECT_EQ(digestAuthStateSnapshot().nonceCount, 2); //< Counted with or without qop.
+        EXPECT_EQ(digestAuthStateSnapshot(camera.host(), camera.port()).nonceCount, 2); //< Counted with or without qop.
     }
 }
 
@@ -181,11 +182,13 @@ TEST_F(Transport, WrongPasswordFailsAfterOneAttempt)
     EXPECT_EQ(reply, kUntouched);
     EXPECT_EQ(camera.requests().size(), 2u);
     EXPECT_EQ(camera.rejectedAuthorizations(), 1u);
-    EXPECT_FALSE(digestAuthStateSnapshot().valid);
+    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
     EXPECT_EQ(log.count("[utils] res->status:401 http_post err:"), 1u);
 }
 
-TEST_F(Transport, RotatedNonceCostsOneFreshChallenge)
+// The camera's 401 says stale=true: the retry is signed with that 401's own challenge, no
+// unsigned request in between.
+TEST_F(Transport, StaleNonceIsAnsweredWithTheNewChallenge)
 {
     CameraSimulator camera;
     camera.setParams("perimeterParam", "x=1\n");
@@ -198,12 +201,13 @@ TEST_F(Transport, RotatedNonceCostsOneFreshChallenge)
     ASSERT_EQ(get(camera, reply), 0);
     EXPECT_EQ(reply, "x=1\n");
     const auto requests = camera.requests();
-    ASSERT_EQ(requests.size(), 3u); //< Stale answer, fresh challenge, answer.
+    ASSERT_EQ(requests.size(), 2u); //< Stale answer, then the answer to its challenge.
     EXPECT_EQ(requests[0].status, 401);
-    EXPECT_EQ(requests[1].authorization, "");
-    EXPECT_EQ(CameraSimulator::headerParam(requests[2].authorization, "nonce"), "N2");
-    EXPECT_EQ(CameraSimulator::headerParam(requests[2].authorization, "nc"), "00000001");
-    EXPECT_TRUE(digestAuthStateSnapshot().valid);
+    EXPECT_NE(requests[0].authorization, "");
+    EXPECT_EQ(CameraSimulator::headerParam(requests[1].authorization, "nonce"), "N2");
+    EXPECT_EQ(CameraSimulator::headerParam(requests[1].authorization, "nc"), "00000001");
+    EXPECT_TRUE(requests[1].authenticated);
+    EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
 }
 
 // A 401 without a Digest challenge cannot be answered: the call fails after one request.
@@ -216,18 +220,18 @@ TEST_F(Transport, ChallengeWithoutDigestFailsAtOnce)
     EXPECT_EQ(get(camera, reply), -1);
     EXPECT_EQ(reply, kUntouched);
     EXPECT_EQ(camera.requests().size(), 1u);
-    EXPECT_FALSE(digestAuthStateSnapshot().valid);
+    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
 }
 
-// A refused answer to a reused challenge gets one fresh challenge; a refusal of that one ends
-// the call.
-TEST_F(Transport, PasswordChangedAfterReuseFailsAfterOneFreshChallenge)
+// A plain 401 to a signed request (the password changed) is one failed login: no fresh
+// challenge, no second signed request.
+TEST_F(Transport, PasswordChangedAfterReuseFailsAtOnce)
 {
     CameraSimulator camera;
     camera.setParams("perimeterParam", "x=1\n");
     std::string reply;
     ASSERT_EQ(get(camera, reply), 0);
-    ASSERT_TRUE(digestAuthStateSnapshot().valid);
+    ASSERT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
 
     DigestOptions digest = camera.digest();
     digest.password = "changed";
@@ -239,12 +243,11 @@ TEST_F(Transport, PasswordChangedAfterReuseFailsAfterOneFreshChallenge)
     EXPECT_EQ(get(camera, reply), -1);
     EXPECT_EQ(reply, kUntouched);
     const auto requests = camera.requests();
-    ASSERT_EQ(requests.size(), 3u); //< Reused answer, fresh challenge, fresh answer.
+    ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].authorization, "");
-    EXPECT_EQ(requests[1].authorization, "");
-    EXPECT_NE(requests[2].authorization, "");
-    EXPECT_FALSE(digestAuthStateSnapshot().valid);
-    EXPECT_EQ(log.count("[utils] res->status:401 http_post err:"), 1u);
+    EXPECT_EQ(camera.rejectedAuthorizations(), 1u);
+    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[utils] res->status:401 http_post err:Success"});
 }
 
 TEST_F(Transport, StatusReplies)
@@ -276,7 +279,7 @@ TEST_F(Transport, StatusReplies)
         EXPECT_EQ(requests[1].status, c.answer.status);
         if (!c.https)
         {
-            EXPECT_TRUE(digestAuthStateSnapshot().valid); //< Any status but 401 validates.
+            EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid); //< Any status but 401 validates.
         }
         EXPECT_EQ(log.count("res->status:" + std::to_string(c.answer.status) + " http_post err:"),
             c.expectedResult == -1 ? 1u : 0u);
@@ -285,14 +288,23 @@ TEST_F(Transport, StatusReplies)
 
 TEST_F(Transport, NoResponse)
 {
-    struct Case { const char* name; Rule rule; size_t expectedRequests; size_t expectedFailLines; };
+    struct Case
+    {
+        const char* name;
+        Rule rule;
+        size_t expectedRequests;
+        size_t expectedFailLines;
+        const char* otherLine = nullptr;
+    };
+    // A request left unanswered uses up the call's whole time: no second attempt follows it.
     const Case cases[] = {
         {"authenticated request closed unanswered",
             {"", "", "", {200, "", 0ms, Fault::closeWithoutAnswer}}, 4, 2},
         {"unauthenticated request closed unanswered",
-            {"", "", "", {200, "", 0ms, Fault::closeWithoutAnswer}, -1, /*beforeAuth*/ true}, 1, 0},
+            {"", "", "", {200, "", 0ms, Fault::closeWithoutAnswer}, -1, /*beforeAuth*/ true}, 1, 0,
+            "[utils] http_post fail, closed without an answer"},
         {"authenticated request never answered",
-            {"", "", "", {200, "", 0ms, Fault::neverAnswer}}, 4, 2},
+            {"", "", "", {200, "", 0ms, Fault::neverAnswer}}, 2, 1},
     };
     for (const auto& c: cases)
     {
@@ -304,16 +316,23 @@ TEST_F(Transport, NoResponse)
         std::string reply = kUntouched;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(get(camera, reply, /*timeout*/ 1), -1);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3500ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
         EXPECT_EQ(reply, kUntouched);
         EXPECT_EQ(camera.requests().size(), c.expectedRequests);
-        EXPECT_FALSE(digestAuthStateSnapshot().valid);
+        EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
         const auto lines = log.linesWith("http_post fail, error:");
         ASSERT_EQ(lines.size(), c.expectedFailLines);
-        if (c.expectedFailLines == 2)
+        if (c.expectedFailLines >= 1)
         {
             EXPECT_EQ(lines[0], "[utils] http_post fail, error:0");
+        }
+        if (c.expectedFailLines == 2)
+        {
             EXPECT_EQ(lines[1], "[utils] http_post fail, error:1");
+        }
+        if (c.otherLine)
+        {
+            EXPECT_EQ(log.count(c.otherLine), 1u);
         }
     }
 }
@@ -401,37 +420,60 @@ TEST_F(Transport, HttpsDigest)
     ASSERT_EQ(get(camera, reply), 0);
     EXPECT_EQ(reply, "enable=0\n");
     EXPECT_EQ(camera.requests().size(), 2u);
-    EXPECT_FALSE(digestAuthStateSnapshot().valid); //< HTTPS leaves the record alone.
+    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid); //< HTTPS leaves the record alone.
 
+    // A wrong password is one failed login: one unsigned and one signed request.
+    camera.clearLog();
     reply = kUntouched;
     EXPECT_EQ(get(camera, reply, 0, kPath, "wrong"), -1);
     EXPECT_EQ(reply, kUntouched);
+    ASSERT_EQ(camera.requests().size(), 2u);
+    EXPECT_EQ(camera.requests()[0].authorization, "");
+    EXPECT_EQ(camera.rejectedAuthorizations(), 1u);
 }
 
-TEST_F(Transport, CamerasTakeTurnsEachWithItsOwnChallenge)
+// Each camera keeps its own Digest record: cameras taking turns each pay one 401, once, and
+// then one request per call, as if each were the only camera.
+TEST_F(Transport, CamerasTakingTurnsEachPayOneChallenge)
 {
-    CameraOptions optionsA;
-    optionsA.digest.nonce = "nonceA";
-    CameraOptions optionsB;
-    optionsB.digest.nonce = "nonceB";
-    optionsB.digest.password = "other";
-    CameraSimulator a(optionsA);
-    CameraSimulator b(optionsB);
-    std::string reply;
-    ASSERT_EQ(get(a, reply), 0);
-    ASSERT_EQ(get(b, reply, 0, kPath, "other"), 0);
-    ASSERT_EQ(get(a, reply), 0);
-
-    EXPECT_EQ(a.requests().size(), 4u);
-    EXPECT_EQ(b.requests().size(), 2u);
-    EXPECT_EQ(a.rejectedAuthorizations() + b.rejectedAuthorizations(), 0u);
-    for (const auto& request: a.requests())
+    constexpr int kCameras = 3;
+    constexpr int kRounds = 4;
+    std::vector<std::unique_ptr<CameraSimulator>> cameras;
+    for (int i = 0; i < kCameras; ++i)
     {
-        if (!request.authorization.empty())
+        CameraOptions options;
+        options.digest.nonce = "nonce" + std::to_string(i);
+        options.digest.password = "password" + std::to_string(i);
+        cameras.push_back(std::make_unique<CameraSimulator>(options));
+        cameras.back()->setParams("perimeterParam", "camera=" + std::to_string(i) + "\n");
+    }
+    for (int round = 0; round < kRounds; ++round)
+    {
+        for (int i = 0; i < kCameras; ++i)
         {
-            EXPECT_EQ(CameraSimulator::headerParam(request.authorization, "nonce"), "nonceA");
+            std::string reply;
+            ASSERT_EQ(get(*cameras[i], reply, 0, kPath, "password" + std::to_string(i)), 0);
+            EXPECT_EQ(reply, "camera=" + std::to_string(i) + "\n");
         }
     }
+    for (int i = 0; i < kCameras; ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto requests = cameras[i]->requests();
+        ASSERT_EQ(requests.size(), size_t{kRounds + 1});
+        EXPECT_EQ(requests[0].status, 401);
+        EXPECT_EQ(cameras[i]->rejectedAuthorizations(), 0u);
+        for (size_t r = 1; r < requests.size(); ++r)
+        {
+            EXPECT_EQ(requests[r].status, 200);
+            EXPECT_EQ(CameraSimulator::headerParam(requests[r].authorization, "nonce"),
+                "nonce" + std::to_string(i));
+        }
+        const DigestAuthState state = digestAuthStateSnapshot(cameras[i]->host(), cameras[i]->port());
+        EXPECT_TRUE(state.valid);
+        EXPECT_EQ(state.nonceCount, kRounds);
+    }
+    EXPECT_EQ(digestRecordCount(), size_t{kCameras});
 }
 
 // Time-outs: 0 or less selects the default (2 s over HTTP, 10 s over HTTPS); the cases run at

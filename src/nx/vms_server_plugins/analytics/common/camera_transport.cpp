@@ -1,13 +1,16 @@
 #include <nx/vms_server_plugins/analytics/common/camera_transport.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
-#include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -23,20 +26,7 @@ namespace {
 constexpr int kHttpDefaultTimeoutSeconds = 2;
 constexpr int kHttpsDefaultTimeoutSeconds = 10;
 
-struct SharedDigest
-{
-    std::mutex mutex;
-    DigestAuthState state;
-    /** Changes with every stored challenge, so a request only ever marks its own challenge. */
-    std::uint64_t generation = 0;
-};
-
-SharedDigest& sharedDigest()
-{
-    static SharedDigest shared;
-    return shared;
-}
-
+/** What the camera's Digest challenge gives us to sign with. */
 struct Challenge
 {
     std::string realm;
@@ -46,11 +36,36 @@ struct Challenge
     std::string qop;
 };
 
+struct DigestRecord
+{
+    DigestAuthState state;
+    /** Changes with every stored challenge, so a request only ever marks its own challenge. */
+    std::uint64_t generation = 0;
+    std::uint64_t lastUse = 0;
+};
+
+using CameraKey = std::pair<std::string, int>;
+
+/** Every camera's record, under one lock: checking a record and signing with it are one step. */
+struct DigestTable
+{
+    std::mutex mutex;
+    std::map<CameraKey, DigestRecord> records;
+    std::uint64_t generations = 0;
+    std::uint64_t uses = 0;
+};
+
+DigestTable& digestTable()
+{
+    static DigestTable table;
+    return table;
+}
+
 /** Which stored challenge a built header came from. */
 struct ChallengeUse
 {
     std::uint64_t generation = 0;
-    bool reused = false;
+    bool stored = false;
 };
 
 std::string decimal(long long value)
@@ -173,20 +188,30 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-/** A qop list that offers "auth" is answered with "auth"; anything else is used as given. */
-std::string chooseQop(const std::string& offered)
+/**
+ * The qop to answer with: "auth" when the challenge offers it, empty when it offers none.
+ * False when it offers only others: we compute auth alone, and an offered text must never
+ * stand unquoted in our header, where it could add parameters of its own.
+ */
+bool chooseQop(const std::string& offered, std::string& qop)
 {
+    qop.clear();
     std::string_view rest = offered;
+    if (trimmed(rest).empty())
+        return true;
     while (!rest.empty())
     {
         const auto comma = rest.find(',');
         if (trimmed(rest.substr(0, comma)) == "auth")
-            return "auth";
+        {
+            qop = "auth";
+            return true;
+        }
         if (comma == std::string_view::npos)
             break;
         rest.remove_prefix(comma + 1);
     }
-    return offered;
+    return false;
 }
 
 bool isDigestChallenge(std::string_view header)
@@ -250,152 +275,277 @@ bool buildAuthorization(
     return true;
 }
 
-/** Clears or sets validity, but only while the record still holds the request's challenge. */
-void markChallenge(const ChallengeUse& use, bool valid)
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    auto& shared = sharedDigest();
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    if (shared.generation == use.generation)
-        shared.state.valid = valid;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const auto lower = [](char c)
+            { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+/** The camera's record, made (and the least recently used one dropped) when it has none. */
+DigestRecord& recordFor(DigestTable& table, const std::string& host, int port)
+{
+    const CameraKey key{host, port};
+    auto it = table.records.find(key);
+    if (it == table.records.end())
+    {
+        if (table.records.size() >= kMaxDigestRecords)
+        {
+            const auto oldest = std::min_element(table.records.begin(), table.records.end(),
+                [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+            table.records.erase(oldest);
+        }
+        it = table.records.emplace(key, DigestRecord()).first;
+        it->second.state.host = host;
+        it->second.state.port = port;
+    }
+    it->second.lastUse = ++table.uses;
+    return it->second;
+}
+
+/** Clears or sets validity, but only while the record still holds the request's challenge. */
+void markChallenge(const std::string& host, int port, const ChallengeUse& use, bool valid)
+{
+    if (!use.stored)
+        return;
+    auto& table = digestTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.records.find(CameraKey{host, port});
+    if (it != table.records.end() && it->second.generation == use.generation)
+        it->second.state.valid = valid;
+}
+
+/** One call to a camera: where, as whom, what, and whether the camera keeps a record. */
+struct Call
+{
+    const std::string& host;
+    int port;
+    const std::string& login;
+    const std::string& password;
+    const std::string& target;
+    /** Opens the call's own failure lines: "http_post" or "https_post". */
+    const char* name;
+    /** Plain HTTP: the camera's record in the table, and the challenge's log lines. */
+    bool keepsRecord;
+};
+
+/** Signs with the camera's stored challenge when it is valid; false when it must fetch one. */
+bool signWithStored(const Call& call, std::string& header, ChallengeUse& use)
+{
+    auto& table = digestTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.records.find(CameraKey{call.host, call.port});
+    if (it == table.records.end())
+        return false;
+    DigestRecord& record = it->second;
+    auto& state = record.state;
+    if (!state.valid || state.nonceCount == std::numeric_limits<int>::max())
+        return false;
+    record.lastUse = ++table.uses;
+    const Challenge challenge{state.realm, state.nonce, state.opaque, state.algorithm, state.qop};
+    if (!buildAuthorization(
+        challenge, ++state.nonceCount, call.login, call.password, call.target, header))
+    {
+        return false;
+    }
+    use = ChallengeUse{record.generation, /*stored*/ true};
+    return true;
 }
 
 /**
- * getDigestAuthorization with the knobs http_post needs: forceFresh fetches a new challenge
- * even if the stored one is valid (a retry after a stale nonce), and use tells which
- * challenge the header was built from.
+ * Signs with a challenge just received; over plain HTTP it replaces the camera's record in the
+ * same step, so no other request can sign with half of it.
  */
-int authorize(
-    httplib::Client& client,
-    const std::string& host,
-    int port,
-    const std::string& path,
-    const std::string& login,
-    const std::string& password,
-    std::string& text,
-    bool forceFresh,
-    ChallengeUse& use)
+bool signWithNew(const Call& call, const Challenge& challenge, std::string& header, ChallengeUse& use)
 {
-    if (hasLineBreak(login) || hasLineBreak(password))
-        return -1;
-
-    auto& shared = sharedDigest();
+    if (!call.keepsRecord)
     {
-        // Checking the record against this camera and building the header from it are one
-        // step: no other thread can swap the challenge in between.
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        auto& state = shared.state;
-        if (state.valid && (state.host != host || state.port != port))
-            state.valid = false;
-        if (state.valid && !forceFresh && state.nonceCount < std::numeric_limits<int>::max())
-        {
-            const Challenge challenge{
-                state.realm, state.nonce, state.opaque, state.algorithm, state.qop};
-            std::string header;
-            if (!buildAuthorization(challenge, ++state.nonceCount, login, password, path, header))
-                return -1;
-            use = ChallengeUse{shared.generation, /*reused*/ true};
-            text = std::move(header);
-            return 401;
-        }
+        use = ChallengeUse();
+        return buildAuthorization(challenge, 1, call.login, call.password, call.target, header);
     }
+    auto& table = digestTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    DigestRecord& record = recordFor(table, call.host, call.port);
+    auto& state = record.state;
+    state.valid = false;
+    state.realm = challenge.realm;
+    state.nonce = challenge.nonce;
+    state.opaque = challenge.opaque;
+    state.algorithm = challenge.algorithm;
+    state.qop = challenge.qop;
+    state.nonceCount = 0;
+    record.generation = ++table.generations;
+    use = ChallengeUse{record.generation, /*stored*/ true};
+    return buildAuthorization(challenge, ++state.nonceCount, call.login, call.password, call.target, header);
+}
 
-    const httplib::Result result = client.Get(path);
-    if (!result)
-        return -1;
-    const int status = result->status;
-    UTILS_PRINT << "374status :" << status;
-    if (status == 200)
+/** The first Digest challenge of a reply (there may be Basic ones beside it); empty when none. */
+std::string digestChallengeOf(const CameraResponse& response)
+{
+    for (std::string& value: response.headerValues("WWW-Authenticate"))
     {
-        text = result->body;
-        return 200;
-    }
-    if (status != 401)
-    {
-        text = kErrorReplyMarker + decimal(status);
-        return status;
-    }
-
-    // Several challenges may come (Basic and Digest, say): only a Digest one can be answered.
-    std::string challengeHeader;
-    const size_t count = result->get_header_value_count("WWW-Authenticate");
-    for (size_t i = 0; i < count; ++i)
-    {
-        std::string value = result->get_header_value("WWW-Authenticate", i);
         if (isDigestChallenge(value))
-        {
-            challengeHeader = std::move(value);
-            break;
-        }
+            return std::move(value);
     }
-    UTILS_PRINT << "383www_authenticate:"
-        << (challengeHeader.empty() && count > 0
-            ? result->get_header_value("WWW-Authenticate") : challengeHeader);
-    if (challengeHeader.empty())
-        return -1;
+    return {};
+}
 
-    const std::string line = "WWW-Authenticate: " + challengeHeader + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+bool saysStale(const std::string& challengeHeader)
+{
+    return equalsIgnoringCase(parseAuthParam(challengeHeader, "stale"), "true");
+}
+
+/**
+ * Reads the Digest challenge of a 401 and signs the request with it. Over plain HTTP the
+ * challenge and its parts are logged as they come. False when it cannot be answered (logged).
+ */
+bool answerChallenge(
+    const Call& call, const CameraResponse& response, std::string& header, ChallengeUse& use)
+{
+    const std::string challengeHeader = digestChallengeOf(response);
+    if (call.keepsRecord)
+    {
+        const auto all = response.headerValues("WWW-Authenticate");
+        UTILS_PRINT << "383www_authenticate:"
+            << (challengeHeader.empty() && !all.empty() ? all.front() : challengeHeader);
+    }
+    if (challengeHeader.empty())
+    {
+        if (!call.keepsRecord)
+            UTILS_PRINT << call.name << " fail, no Digest challenge";
+        return false;
+    }
+    if (hasControl(challengeHeader))
+    {
+        UTILS_PRINT << call.name << " fail, unusable challenge";
+        return false;
+    }
 
     Challenge challenge{
         parseAuthParam(challengeHeader, "realm"),
         parseAuthParam(challengeHeader, "nonce"),
         parseAuthParam(challengeHeader, "opaque"),
         parseAuthParam(challengeHeader, "algorithm"),
-        chooseQop(parseAuthParam(challengeHeader, "qop"))};
-    if (hasControl(challenge.realm) || hasControl(challenge.nonce) || hasControl(challenge.opaque)
-        || hasControl(challenge.algorithm) || hasControl(challenge.qop))
+        std::string()};
+    if (!chooseQop(parseAuthParam(challengeHeader, "qop"), challenge.qop))
     {
+        UTILS_PRINT << call.name << " fail, challenge offers no qop auth";
+        return false;
+    }
+    if (call.keepsRecord)
+    {
+        const std::string line = "WWW-Authenticate: " + challengeHeader + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    }
+    if (!signWithNew(call, challenge, header, use))
+        return false;
+    if (call.keepsRecord)
+    {
+        UTILS_PRINT << "394realm:" << challenge.realm;
+        UTILS_PRINT << "396nonce:" << challenge.nonce;
+        UTILS_PRINT << "397opaque:" << challenge.opaque;
+        UTILS_PRINT << "398algorithm:" << challenge.algorithm;
+        UTILS_PRINT << "399qop:" << challenge.qop;
+    }
+    return true;
+}
+
+/**
+ * getDigestAuthorization for one call: signs with the camera's stored challenge when it may,
+ * else asks without authentication and signs with the challenge of the answer.
+ */
+int authorize(
+    CameraClient& client, const Call& call, std::string& text, ChallengeUse& use)
+{
+    if (hasLineBreak(call.login) || hasLineBreak(call.password))
+        return -1;
+    if (call.keepsRecord && signWithStored(call, text, use))
+        return 401;
+
+    CameraResponse response;
+    const ExchangeError error = client.get(call.target, std::string(), response);
+    if (error != ExchangeError::none)
+    {
+        UTILS_PRINT << call.name << " fail, " << describe(error);
         return -1;
     }
-
-    std::string header;
+    if (call.keepsRecord)
+        UTILS_PRINT << "374status :" << response.status;
+    if (response.status == 200)
     {
-        // Store the fresh challenge and build this request's header from it in one step.
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        auto& state = shared.state;
-        state.host = host;
-        state.port = port;
-        state.realm = challenge.realm;
-        state.nonce = challenge.nonce;
-        state.opaque = challenge.opaque;
-        state.algorithm = challenge.algorithm;
-        state.qop = challenge.qop;
-        state.nonceCount = 0;
-        ++shared.generation;
-        if (!buildAuthorization(challenge, ++state.nonceCount, login, password, path, header))
-            return -1;
-        use = ChallengeUse{shared.generation, /*reused*/ false};
+        text = std::move(response.body);
+        return 200;
     }
-    UTILS_PRINT << "394realm:" << challenge.realm;
-    UTILS_PRINT << "396nonce:" << challenge.nonce;
-    UTILS_PRINT << "397opaque:" << challenge.opaque;
-    UTILS_PRINT << "398algorithm:" << challenge.algorithm;
-    UTILS_PRINT << "399qop:" << challenge.qop;
+    if (response.status != 401)
+    {
+        text = kErrorReplyMarker + decimal(response.status);
+        return response.status;
+    }
+    return answerChallenge(call, response, text, use) ? 401 : -1;
+}
 
-    text = std::move(header);
-    return 401;
+/**
+ * Sends the signed request. A 401 that says the nonce was stale is answered once per call,
+ * signed with that 401's own challenge; any other 401 is the final answer (one failed login).
+ */
+ExchangeError sendSigned(CameraClient& client, const Call& call, std::string header,
+    ChallengeUse use, bool& staleRetried, CameraResponse& response, ChallengeUse& finalUse)
+{
+    for (;;)
+    {
+        finalUse = use;
+        const ExchangeError error = client.get(call.target, header, response);
+        if (error != ExchangeError::none || response.status != 401)
+            return error;
+        markChallenge(call.host, call.port, use, false);
+        if (staleRetried || !saysStale(digestChallengeOf(response)))
+            return ExchangeError::none;
+        staleRetried = true;
+        if (!answerChallenge(call, response, header, use))
+            return ExchangeError::none;
+    }
+}
+
+CameraDeadline deadlineIn(int seconds)
+{
+    return std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 }
 
 } // namespace
 
-DigestAuthState digestAuthStateSnapshot()
+DigestAuthState digestAuthStateSnapshot(const std::string& host, int port)
 {
-    auto& shared = sharedDigest();
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    return shared.state;
+    auto& table = digestTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.records.find(CameraKey{host, port});
+    return it == table.records.end() ? DigestAuthState() : it->second.state;
+}
+
+std::size_t digestRecordCount()
+{
+    auto& table = digestTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    return table.records.size();
 }
 
 void resetDigestAuthState()
 {
-    auto& shared = sharedDigest();
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.state = DigestAuthState();
-    ++shared.generation;
+    auto& table = digestTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.records.clear();
+    ++table.generations;
 }
 
 int getDigestAuthorization(
-    httplib::Client& client,
+    CameraClient& client,
     const std::string& host,
     int port,
     const std::string& path,
@@ -405,10 +555,10 @@ int getDigestAuthorization(
 {
     try
     {
+        const Call call{host, port, login, password, path, "http_post", /*keepsRecord*/ true};
         std::string result;
         ChallengeUse use;
-        const int status =
-            authorize(client, host, port, path, login, password, result, /*forceFresh*/ false, use);
+        const int status = authorize(client, call, result, use);
         if (status != -1)
             text = std::move(result);
         return status;
@@ -469,6 +619,12 @@ bool prepareRequest(const std::string& host, int port, const std::string& login,
         && !hasLineBreak(login) && !hasLineBreak(password);
 }
 
+void logStatusFailure(int status)
+{
+    // "Success": the exchange itself worked; the status is what failed.
+    UTILS_PRINT << "res->status:" << status << " http_post err:Success";
+}
+
 } // namespace
 
 int http_post(
@@ -485,62 +641,54 @@ int http_post(
         std::string target;
         if (!prepareRequest(host, port, login, password, path, target))
             return -1;
-        const int timeout = timeoutSeconds > 0 ? timeoutSeconds : kHttpDefaultTimeoutSeconds;
+        // One deadline for the whole call: both attempts and every request of each.
+        const CameraDeadline deadline =
+            deadlineIn(timeoutSeconds > 0 ? timeoutSeconds : kHttpDefaultTimeoutSeconds);
+        const Call call{host, port, login, password, target, "http_post", /*keepsRecord*/ true};
 
-        bool staleNonceRetried = false;
+        bool staleRetried = false;
         for (int attempt = 0; attempt < 2; ++attempt)
         {
-            httplib::Client client(host, port);
-            client.set_connection_timeout(timeout, 0);
-            client.set_read_timeout(timeout, 0);
-            client.set_url_encode(false);
+            if (attempt > 0 && std::chrono::steady_clock::now() >= deadline)
+                break;
+            CameraClient client(host, port, /*https*/ false, deadline);
 
-            bool forceFresh = false;
-            for (;;)
+            std::string text;
+            ChallengeUse use;
+            const int status = authorize(client, call, text, use);
+            if (status == -1)
+                return -1;
+            if (status != 401)
             {
-                std::string text;
-                ChallengeUse use;
-                const int status = authorize(
-                    client, host, port, target, login, password, text, forceFresh, use);
-                if (status == -1)
-                    return -1;
-                if (status != 401)
-                {
-                    reply = std::move(text);
-                    return 0;
-                }
-
-                const httplib::Result result =
-                    client.Get(target, httplib::Headers{{"Authorization", text}});
-                if (!result)
-                {
-                    markChallenge(use, false);
-                    UTILS_PRINT << "http_post fail, error:" << attempt;
-                    break;
-                }
-                if (result->status == 401)
-                {
-                    markChallenge(use, false);
-                    // A stored nonce the camera has since rotated: fetch a fresh challenge
-                    // once rather than lose the request.
-                    if (use.reused && !staleNonceRetried)
-                    {
-                        staleNonceRetried = true;
-                        forceFresh = true;
-                        continue;
-                    }
-                    UTILS_PRINT << "res->status:" << result->status
-                        << " http_post err:" << httplib::to_string(result.error());
-                    return -1;
-                }
-
-                std::string body = result->status == 200
-                    ? result->body
-                    : kErrorReplyMarker + decimal(result->status);
-                markChallenge(use, true);
-                reply = std::move(body);
+                reply = std::move(text);
                 return 0;
             }
+
+            CameraResponse response;
+            ChallengeUse answered;
+            const ExchangeError error =
+                sendSigned(client, call, std::move(text), use, staleRetried, response, answered);
+            if (error != ExchangeError::none)
+            {
+                markChallenge(host, port, answered, false);
+                if (isNoAnswer(error))
+                {
+                    UTILS_PRINT << "http_post fail, error:" << attempt;
+                    continue;
+                }
+                UTILS_PRINT << "http_post fail, " << describe(error);
+                return -1;
+            }
+            if (response.status == 401)
+            {
+                logStatusFailure(response.status);
+                return -1;
+            }
+            markChallenge(host, port, answered, true);
+            reply = response.status == 200
+                ? std::move(response.body)
+                : kErrorReplyMarker + decimal(response.status);
+            return 0;
         }
         return -1;
     }
@@ -564,26 +712,34 @@ int https_post(
         std::string target;
         if (!prepareRequest(host, port, login, password, path, target))
             return -1;
-        const int timeout = timeoutSeconds > 0 ? timeoutSeconds : kHttpsDefaultTimeoutSeconds;
+        const CameraDeadline deadline =
+            deadlineIn(timeoutSeconds > 0 ? timeoutSeconds : kHttpsDefaultTimeoutSeconds);
+        const Call call{host, port, login, password, target, "https_post", /*keepsRecord*/ false};
+        CameraClient client(host, port, /*https*/ true, deadline);
 
-        httplib::SSLClient client(host, port);
-        client.set_digest_auth(login, password);
-        // Cameras present self-signed certificates: verification would refuse them all.
-        client.enable_server_certificate_verification(false);
-        client.set_connection_timeout(timeout, 0);
-        client.set_read_timeout(timeout, 0);
-        client.set_url_encode(false);
-
-        const httplib::Result result = client.Get(target);
-        if (!result)
-            return -1;
-        if (result->status != 200)
+        CameraResponse response;
+        ExchangeError error = client.get(target, std::string(), response);
+        if (error == ExchangeError::none && response.status == 401)
         {
-            UTILS_PRINT << "res->status:" << result->status
-                << " http_post err:" << httplib::to_string(result.error());
+            std::string header;
+            ChallengeUse use;
+            if (!answerChallenge(call, response, header, use))
+                return -1;
+            bool staleRetried = false;
+            ChallengeUse answered;
+            error = sendSigned(client, call, std::move(header), use, staleRetried, response, answered);
+        }
+        if (error != ExchangeError::none)
+        {
+            UTILS_PRINT << "https_post fail, " << describe(error);
             return -1;
         }
-        reply = result->body;
+        if (response.status != 200)
+        {
+            logStatusFailure(response.status);
+            return -1;
+        }
+        reply = std::move(response.body);
         return 0;
     }
     catch (...)

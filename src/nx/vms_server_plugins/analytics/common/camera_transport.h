@@ -2,19 +2,24 @@
 
 // Camera CGI requests over HTTP (with our own Digest authentication) and HTTPS.
 
+#include <cstddef>
 #include <string>
 
-namespace httplib { class Client; }
+#include "camera_http.h"
 
 namespace nx::vms_server_plugins::analytics {
 
 /** Opens a camera's error reply, and our reply for a non-200 answer over plain HTTP. */
 inline constexpr char kErrorReplyMarker[] = "Error,return=";
 
+/** Cameras whose Digest records are kept; past this the least recently used one goes. */
+inline constexpr std::size_t kMaxDigestRecords = 256;
+
 /**
- * The last Digest challenge received over plain HTTP. There is one record for the whole
- * process, shared by every camera; it is keyed by host and port, so two cameras behind one
- * address are two cameras. Only this file touches the live record, always under its lock.
+ * The last Digest challenge that one camera sent over plain HTTP. There is one record per
+ * camera (host and port, so two cameras behind one address are two cameras), in one bounded
+ * table for the whole process. Only this file touches the live records, always under the
+ * table's lock.
  */
 struct DigestAuthState
 {
@@ -27,28 +32,31 @@ struct DigestAuthState
     std::string opaque;
     /** Only echoed in the header; the hash is always MD5. */
     std::string algorithm;
-    /** The qop used in the header: "auth" when the challenge offers it, else the text as given. */
+    /** "auth" when the challenge offers it; empty when it offers no qop at all. */
     std::string qop;
     /** Headers built with the stored nonce. */
     int nonceCount = 0;
 };
 
-/** A copy of the process-wide record, taken under its lock. */
-DigestAuthState digestAuthStateSnapshot();
+/** A copy of the record of the camera at host:port (empty when none), taken under the lock. */
+DigestAuthState digestAuthStateSnapshot(const std::string& host, int port);
 
-/** Forgets the stored challenge: the next plain-HTTP request fetches a new one. */
+/** Cameras with a record. */
+std::size_t digestRecordCount();
+
+/** Forgets every stored challenge: the next plain-HTTP request to any camera fetches one. */
 void resetDigestAuthState();
 
 /**
  * Builds the Authorization header value for a GET of path at host:port, fetching a new
- * challenge with an unauthenticated GET on client unless the stored one is valid for this
- * camera. Results: 401 - text holds the header value; 200 - the camera needed no
- * authentication and text holds the body; another status - text holds "Error,return=" and
- * the status; -1 - no response, no usable challenge, or credentials that cannot be sent
- * (text unchanged).
+ * challenge with an unauthenticated GET on client unless the camera's stored one is valid.
+ * Results: 401 - text holds the header value; 200 - the camera needed no authentication and
+ * text holds the body; another status - text holds "Error,return=" and the status; -1 - no
+ * usable reply (logged), no usable challenge, or credentials that cannot be sent (text
+ * unchanged).
  */
 int getDigestAuthorization(
-    httplib::Client& client,
+    CameraClient& client,
     const std::string& host,
     int port,
     const std::string& path,
@@ -67,7 +75,9 @@ std::string md5Hex(const std::string& text);
 
 /**
  * GET of path (CGI path with its query) from a camera over plain HTTP with Digest
- * authentication. timeoutSeconds bounds connecting and reading; 0 or less means 2 seconds.
+ * authentication. timeoutSeconds bounds the whole call, every request of it together, name
+ * lookup included; 0 or less means 2 seconds. A signed request refused with 401 is signed
+ * again only when that 401 says the nonce was stale, once per call, with that 401's challenge.
  * Returns 0 with reply = the body (status 200) or "Error,return=<status>" (any other status
  * but 401); -1 on failure with reply untouched. Never throws.
  */
@@ -81,10 +91,10 @@ int http_post(
     int timeoutSeconds);
 
 /**
- * The same over HTTPS; the HTTP library answers the Digest challenge. The camera's
- * certificate is not verified (cameras present self-signed ones). 0 or less means 10 seconds.
- * Returns 0 with reply = the body only for status 200; -1 otherwise with reply untouched.
- * Never throws.
+ * The same over HTTPS, with the same Digest answer and the same retry rule but no stored
+ * record: each call fetches its challenge. The camera's certificate is not verified (cameras
+ * present self-signed ones). 0 or less means 10 seconds. Returns 0 with reply = the body only
+ * for status 200; -1 otherwise with reply untouched. Never throws.
  */
 int https_post(
     const std::string& host,

@@ -1,0 +1,291 @@
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
+
+#include "support/camera_simulator.h"
+#include "support/hostile_camera.h"
+#include "support/log_capture.h"
+
+namespace nx::vms_server_plugins::analytics {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HostileAnswer;
+using test::HostileCamera;
+using test::HostileRequest;
+using test::LogCapture;
+
+constexpr char kPath[] = "/cgi-bin/param.cgi?action=get&type=perimeterParam&cameraID=1";
+constexpr char kUntouched[] = "untouched";
+// Generous: a call must end near its time-out, never near what the camera would make it.
+constexpr auto kMargin = 700ms;
+
+struct Outcome
+{
+    int result = 0;
+    std::string reply = kUntouched;
+    std::chrono::steady_clock::duration duration{};
+};
+
+Outcome call(const HostileCamera& camera, int timeoutSeconds, bool https = false,
+    const std::string& password = "admin123")
+{
+    Outcome outcome;
+    const auto start = std::chrono::steady_clock::now();
+    outcome.result = https
+        ? https_post(camera.host(), camera.port(), "admin", password, kPath, outcome.reply, timeoutSeconds)
+        : http_post(camera.host(), camera.port(), "admin", password, kPath, outcome.reply, timeoutSeconds);
+    outcome.duration = std::chrono::steady_clock::now() - start;
+    return outcome;
+}
+
+HostileAnswer raw(std::string head, size_t filler = 0, std::chrono::milliseconds trickle = 0ms,
+    bool holdOpen = false)
+{
+    HostileAnswer answer;
+    answer.head = std::move(head);
+    answer.fillerBytes = filler;
+    answer.trickle = trickle;
+    answer.holdOpen = holdOpen;
+    return answer;
+}
+
+std::string manyHeaders(size_t count)
+{
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    for (size_t i = 0; i < count; ++i)
+        head += "X-Pad-" + std::to_string(i) + ": " + std::string(100, 'a') + "\r\n";
+    return head + "Content-Length: 2\r\n\r\nok";
+}
+
+class HostileTransport: public ::testing::Test
+{
+protected:
+    void SetUp() override { resetDigestAuthState(); }
+    LogCapture log;
+};
+
+// Replies that no camera should send, each to the first (unsigned) request of a 1-second call:
+// the call fails within its time-out with one log line that says why, reply untouched.
+TEST_F(HostileTransport, RepliesPastTheBoundsFailCleanly)
+{
+    constexpr size_t kCap = kMaxCameraReplyBytes;
+    struct Case
+    {
+        const char* name;
+        HostileAnswer answer;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"status line trickled, one byte per 300 ms",
+            raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0, 300ms),
+            "http_post fail, no answer in time"},
+        {"body trickled after a prompt header",
+            [] { auto a = raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", 100, 300ms);
+                a.fastBytes = a.head.size(); return a; }(),
+            "http_post fail, no answer in time"},
+        {"no answer at all", raw("", 0, 0ms, /*holdOpen*/ true), "http_post fail, no answer in time"},
+        {"garbage", raw("garbage\r\n\r\n"), "http_post fail, garbled reply"},
+        {"header line without end", raw("HTTP/1.1 200 OK\r\nX-Long: ", 4 * kCap),
+            "http_post fail, reply header line too long"},
+        {"200 KB of headers", raw(manyHeaders(2000)), "http_post fail, reply headers too large"},
+        {"huge Content-Length without a body",
+            raw("HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n", 0, 0ms, true),
+            "http_post fail, reply body too large"},
+        {"Content-Length past the cap with its body",
+            raw("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(2 * kCap) + "\r\n\r\n", 2 * kCap),
+            "http_post fail, reply body too large"},
+        {"body until close past the cap", raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 3 * kCap),
+            "http_post fail, reply body too large"},
+        {"chunk past the cap", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n200000\r\n", 2 * kCap),
+            "http_post fail, reply body too large"},
+        {"gzip body", HostileCamera::reply(200, std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8),
+            "Content-Encoding: gzip\r\n"), "http_post fail, compressed reply refused"},
+        {"gzip transfer coding",
+            raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n"),
+            "http_post fail, compressed reply refused"},
+        {"body cut short", raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"),
+            "http_post fail, reply body cut short"},
+        {"closed without a byte", raw(""), "http_post fail, closed without an answer"},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        HostileCamera camera([&](const HostileRequest&, size_t) { return c.answer; });
+        const Outcome outcome = call(camera, 1);
+        EXPECT_EQ(outcome.result, -1);
+        EXPECT_EQ(outcome.reply, kUntouched);
+        EXPECT_LT(outcome.duration, 1s + kMargin);
+        const auto requests = camera.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].target, kPath);
+        EXPECT_EQ(requests[0].authorization, "");
+        EXPECT_EQ(requests[0].acceptEncoding, "identity"); //< Compressed replies are never asked for.
+        EXPECT_EQ(log.lines(), std::vector<std::string>{std::string("[utils] ") + c.line});
+    }
+}
+
+TEST_F(HostileTransport, RepliesWithinTheBoundsAreRead)
+{
+    struct Case { const char* name; HostileAnswer answer; std::string expected; };
+    const std::string atCap(kMaxCameraReplyBytes, 'x');
+    const std::vector<Case> cases = {
+        {"body of exactly the cap",
+            raw("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxCameraReplyBytes) + "\r\n\r\n",
+                kMaxCameraReplyBytes), atCap},
+        {"chunked", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=1\r\nabc\r\n2\r\nde\r\n0\r\n\r\n"),
+            "abcde"},
+        {"until close, after an interim reply",
+            raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Encoding: identity\r\n\r\na=1\n"), "a=1\n"},
+        {"bare line feeds", raw("HTTP/1.1 200 OK\nContent-Length: 4\n\na=1\n"), "a=1\n"},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        HostileCamera camera([&](const HostileRequest&, size_t) { return c.answer; });
+        const Outcome outcome = call(camera, 2);
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_TRUE(outcome.reply == c.expected) << outcome.reply.size() << " bytes";
+    }
+}
+
+// Both requests of a Digest exchange share the call's time: a camera that takes 0.6 s for each
+// answer makes a 1-second call fail after about 1 s, with no second attempt.
+TEST_F(HostileTransport, OneDeadlineForTheWholeCall)
+{
+    const auto slowLastByte = [](HostileAnswer answer)
+        {
+            answer.trickle = 600ms;
+            answer.fastBytes = answer.head.size() - 1;
+            return answer;
+        };
+    HostileCamera camera([&](const HostileRequest& request, size_t)
+        {
+            return request.authorization.empty()
+                ? slowLastByte(HostileCamera::challenge("n0"))
+                : slowLastByte(HostileCamera::reply(200, "a=1\n"));
+        });
+    const Outcome outcome = call(camera, 1);
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_LT(outcome.duration, 1s + kMargin);
+    EXPECT_EQ(camera.requests().size(), 2u);
+    EXPECT_EQ(log.linesWith("http_post fail"), std::vector<std::string>{"[utils] http_post fail, error:0"});
+}
+
+// Over HTTPS the handshake is bounded too: a peer that never answers it.
+TEST_F(HostileTransport, SilentTlsPeerEndsAtTheDeadline)
+{
+    HostileCamera camera([](const HostileRequest&, size_t) { return raw("", 0, 0ms, true); });
+    const Outcome outcome = call(camera, 1, /*https*/ true);
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.reply, kUntouched);
+    EXPECT_LT(outcome.duration, 1s + kMargin);
+    EXPECT_TRUE(camera.requests().empty()); //< No request line ever came in clear.
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[utils] https_post fail, no answer in time"});
+}
+
+// The Digest retry rule (HTTPS runs the same code): after a 401 to a signed request, sign once
+// more only when that 401 says stale=true, with that 401's own nonce.
+TEST_F(HostileTransport, DigestRetryOnlyOnStale)
+{
+    enum class Camera { plain401, stale401Loop, staleOnce };
+    struct Case { const char* name; Camera camera; int result; size_t requests; };
+    const Case cases[] = {
+        {"plain 401: one failed login", Camera::plain401, -1, 2},
+        {"stale=true with a fresh nonce every time: one retry", Camera::stale401Loop, -1, 3},
+        {"stale=true once, then accepted", Camera::staleOnce, 0, 3},
+    };
+    for (const auto& c: cases)
+    {
+        {
+            SCOPED_TRACE(c.name);
+            resetDigestAuthState();
+            log.clear();
+            HostileCamera camera([&](const HostileRequest& request, size_t index)
+                {
+                    if (request.authorization.empty())
+                        return HostileCamera::challenge("n0");
+                    const std::string nonce = HostileCamera::param(request.authorization, "nonce");
+                    switch (c.camera)
+                    {
+                        case Camera::plain401:
+                            return HostileCamera::challenge("n" + std::to_string(index));
+                        case Camera::stale401Loop:
+                            return HostileCamera::challenge("n" + std::to_string(index), /*stale*/ true);
+                        case Camera::staleOnce:
+                            return nonce == "fresh"
+                                ? HostileCamera::reply(200, "a=1\n")
+                                : HostileCamera::challenge("fresh", /*stale*/ true);
+                    }
+                    return HostileCamera::reply(500, "");
+                });
+            const Outcome outcome = call(camera, 2);
+            EXPECT_EQ(outcome.result, c.result);
+            EXPECT_EQ(outcome.reply, c.result == 0 ? "a=1\n" : kUntouched);
+            EXPECT_LT(outcome.duration, 2s + kMargin);
+            const auto requests = camera.requests();
+            ASSERT_EQ(requests.size(), c.requests);
+            EXPECT_EQ(requests[0].authorization, "");
+            EXPECT_EQ(HostileCamera::param(requests[1].authorization, "nonce"), "n0");
+            if (c.requests == 3)
+            {
+                // Signed with the stale 401's own nonce, counting from 1 again.
+                EXPECT_EQ(HostileCamera::param(requests[2].authorization, "nonce"),
+                    c.camera == Camera::staleOnce ? "fresh" : "n1");
+                EXPECT_EQ(HostileCamera::param(requests[2].authorization, "nc"), "00000001");
+            }
+            EXPECT_EQ(log.count("res->status:401 http_post err:"), c.result == 0 ? 0u : 1u);
+            EXPECT_EQ(digestAuthStateSnapshot(camera.host(), camera.port()).valid, c.result == 0);
+        }
+    }
+}
+
+// A qop that does not offer "auth" is never copied into the header: the request fails, one line.
+TEST_F(HostileTransport, QopWithoutAuth)
+{
+    struct Case { const char* qop; bool usable; };
+    const Case cases[] = {
+        {"qop=\"auth-int\"", false},
+        {"qop=\"auth-int, response=\"", false},
+        {"qop=token", false},
+        {"qop=\"auth-int,auth\"", true},
+        {"qop=\" auth \"", true},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.qop);
+        resetDigestAuthState();
+        log.clear();
+        HostileCamera camera([&](const HostileRequest& request, size_t)
+            {
+                if (request.authorization.empty())
+                {
+                    return HostileCamera::reply(401, "",
+                        std::string("WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", ") + c.qop + "\r\n");
+                }
+                return HostileCamera::reply(200, "a=1\n");
+            });
+        const Outcome outcome = call(camera, 2);
+        EXPECT_EQ(outcome.result, c.usable ? 0 : -1);
+        const auto requests = camera.requests();
+        ASSERT_EQ(requests.size(), c.usable ? 2u : 1u);
+        if (c.usable)
+        {
+            EXPECT_EQ(HostileCamera::param(requests[1].authorization, "qop"), "auth");
+            EXPECT_EQ(requests[1].authorization.find("response="),
+                requests[1].authorization.rfind("response="));
+        }
+        else
+        {
+            EXPECT_EQ(log.count("[utils] http_post fail, challenge offers no qop auth"), 1u);
+        }
+    }
+}
+
+} // namespace
+} // namespace nx::vms_server_plugins::analytics
