@@ -10,6 +10,7 @@
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
+#include <nx/vms_server_plugins/analytics/rule_settings/rule_settings_builder.h>
 
 #include "rule_engine_support.h"
 
@@ -23,6 +24,27 @@ namespace {
 bool contains(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
+}
+
+/**
+ * What a settings model of the rule base is made of: per rule, whether the camera supports it
+ * and the camera's region and alarm-output limits; everything else in it is fixed per rule.
+ * Nothing when a rule of another kind may make its model of other things.
+ */
+std::optional<std::vector<int>> modelInputs(const rule_settings::SettingCollection& collection)
+{
+    std::vector<int> inputs;
+    inputs.reserve(collection.builders().size() * 3);
+    for (const auto& builder: collection.builders())
+    {
+        const auto rule = dynamic_cast<const rule_settings::RuleSettingsBuilder*>(builder.get());
+        if (!rule)
+            return std::nullopt;
+        inputs.push_back(rule->isRuleSupported() ? 1 : 0);
+        inputs.push_back(rule->values().maxRegionNum);
+        inputs.push_back(rule->values().alarmOutCount);
+    }
+    return inputs;
 }
 
 } // namespace
@@ -58,28 +80,49 @@ std::string RuleDeviceAgent::manifestString() const
     return manifest;
 }
 
-Ptr<SettingsResponse> RuleDeviceAgent::makeResponseOrNull(const SettingsMap& values, std::string& errorText) const
+const std::string* RuleDeviceAgent::normalisedSettingsModel(std::string& errorText)
 {
+    std::optional<std::vector<int>> inputs = modelInputs(*m_settingCollection);
+    if (m_hasNormalisedModel && inputs && inputs == m_modelInputs)
+        return &m_normalisedModel;
+
+    std::string text = buildSettingsModel(*m_settingCollection);
+    if (m_hasNormalisedModel && !inputs && !m_modelInputs && text == m_modelText)
+        return &m_normalisedModel;
+
     // The model goes to the host as our JSON writer writes it; a model the reader refuses
     // would be undefined there.
+    m_hasNormalisedModel = false;
     std::string jsonError;
-    const auto model = nx::kit::Json::parse(buildSettingsModel(*m_settingCollection), jsonError);
+    const auto model = nx::kit::Json::parse(text, jsonError);
     if (!jsonError.empty())
     {
         NX_PRINT_PREFIX(m_texts.logPrefix) << "Settings model is not JSON: " << jsonError;
         errorText = "Settings model is not JSON: " + jsonError;
         return nullptr;
     }
+    m_normalisedModel = model.dump();
+    m_modelInputs = std::move(inputs);
+    m_modelText = m_modelInputs ? std::string() : std::move(text);
+    m_hasNormalisedModel = true;
+    return &m_normalisedModel;
+}
+
+Ptr<SettingsResponse> RuleDeviceAgent::makeResponseOrNull(const SettingsMap& values, std::string& errorText)
+{
+    const std::string* model = normalisedSettingsModel(errorText);
+    if (!model)
+        return nullptr;
     auto response = makeRefCounted<SettingsResponse>();
     auto map = makeRefCounted<StringMap>();
     for (const auto& [key, value]: values)
         map->addItem(key, value);
     response->setValues(map);
-    response->setModel(model.dump());
+    response->setModel(*model);
     return response;
 }
 
-SettingsResult RuleDeviceAgent::makeSettingsResponse(const SettingsMap& values) const
+SettingsResult RuleDeviceAgent::makeSettingsResponse(const SettingsMap& values)
 {
     std::string errorText;
     auto response = makeResponseOrNull(values, errorText);

@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nx/sdk/analytics/consuming_device_agent.h>
 #include <nx/sdk/analytics/metadata_packets.h>
@@ -62,8 +64,10 @@ protected:
 
 private:
     /** The response of a settings answer; an error when the model is not JSON. */
-    SettingsResult makeSettingsResponse(const SettingsMap& values) const;
-    nx::sdk::Ptr<nx::sdk::SettingsResponse> makeResponseOrNull(const SettingsMap& values, std::string& errorText) const;
+    SettingsResult makeSettingsResponse(const SettingsMap& values);
+    nx::sdk::Ptr<nx::sdk::SettingsResponse> makeResponseOrNull(const SettingsMap& values, std::string& errorText);
+    /** The model as our JSON writer writes it, made again only when its inputs changed. */
+    const std::string* normalisedSettingsModel(std::string& errorText);
 
 private:
     const RuleAgentTexts m_texts;
@@ -72,6 +76,14 @@ private:
     std::mutex m_mutex;
     bool m_isFirstSettingsCall = true;
     std::unique_ptr<rule_settings::SettingCollection> m_settingCollection;
+
+    // The last normalised model (guarded by m_mutex) and what it was made of: the rules'
+    // support and camera limits, or, for a collection whose model may depend on more, the
+    // model text itself.
+    std::optional<std::vector<int>> m_modelInputs;
+    std::string m_modelText;
+    std::string m_normalisedModel;
+    bool m_hasNormalisedModel = false;
 };
 
 } // namespace nx::vms_server_plugins::analytics::rule_plugin
