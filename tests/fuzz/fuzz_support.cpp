@@ -114,7 +114,15 @@ void checkLogLine(const std::string& line)
 
 CheckedLog::CheckedLog()
 {
-    nx::kit::debug::setLogSink([](const std::string& line) { checkLogLine(line); });
+    // KX_FUZZ_ECHO_LOG=1 also prints every line (to see what an input does).
+    static const bool echo = std::getenv("KX_FUZZ_ECHO_LOG") != nullptr;
+    nx::kit::debug::setLogSink(
+        [](const std::string& line)
+        {
+            if (echo)
+                std::fprintf(stderr, "%s\n", line.c_str());
+            checkLogLine(line);
+        });
 }
 
 CheckedLog::~CheckedLog()

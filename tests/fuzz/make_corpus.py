@@ -139,7 +139,8 @@ write("rule_reply", "huge-limits", "\x03\x01" + "alarmOutCount=2147483647\nmaxRe
     + "regionCount=2147483647\npointCount=-1\n" + SEP + "OK")
 
 # ------------------------------------------------------------------------------------------------
-# Settings: agent byte (intelligent, advanced, event), switches, then records "name byte + value".
+# Settings: agent byte (intelligent, advanced, event), switches, then records "name=value" (or a
+# name-choosing byte and the value) over the agent's own values.
 
 def record(index, value):
     return chr(index) + value
@@ -151,11 +152,27 @@ box = '{"figure":{"points":[[0.2,0.2],[0.6,0.7]],"color":"#ff4081"},"label":"","
 for agent in range(3):
     for switches in (0, 3):
         records = [record(i, v) for i, v in enumerate(
-            ["true", "false", "1", "1800", "3", figure, line, box, "0", "true", "person", "personcar"] * 4)]
+            ["true", "false", "1", "1800", "3", figure, line, box, "0", "true", "person", "personcar"] * 4)
+            if i != 10]
         write("settings", "agent%d-%d" % (agent, switches), chr(agent) + chr(switches) + "\n".join(records))
-write("settings", "deep-figure", "\x00\x00" + "\n".join(record(i, "[" * 3000) for i in range(0, 64, 7)))
-write("settings", "huge-numbers", "\x01\x03" + "\n".join(record(i, v) for i, v in enumerate(
-    ["1e309", "-1e999", "2147483648", "NaN", '{"figure":{"points":[[1e308,-1e308],[3e38,3e38],[0,0]]}}'] * 8)))
+named = {
+    "intrusion-figures": ("\x00\x01", ["Intrusion.enable=true", "Intrusion.polygon1.figure=" + figure,
+        "Intrusion.polygon2.figure=" + figure.replace("0.9", "1.5"), "Intrusion.sensitivity=5",
+        "Intrusion.limitType=Intrusion.limitType.person", "Intrusion.outputChannel=Intrusion.outputChannel2",
+        "event.intrusion.enable=false"]),
+    "line-figure": ("\x00\x00", ["LineCrossing.enable=true", "LineCrossing.line1.figure=" + line,
+        "DoubleLineCrossing.line1.figure=" + line, "DoubleLineCrossing.line2.figure=" + line]),
+    "deep-figure": ("\x00\x00", ["Intrusion.polygon1.figure=" + "[" * 3000 + "]" * 3000,
+        "EnterArea.polygon1.figure=" + '{"a":' * 2000 + "1" + "}" * 2000]),
+    "box-figure": ("\x01\x02", ["FireSpot.enable=true", "FireSpot.box1.figure=" + box,
+        "FireSpot.box2.figure=" + '{"figure":{"points":[[1e308,-1e308],[3e38,3e38]]}}', "FireSpot.sensitivity=1e309"]),
+    "smoke-deep": ("\x01\x00", ["SmokeFlame.polygon1.figure=" + '{"figure":{"points":' + "[" * 2000 + "]" * 2000 + "}}"]),
+    "huge-numbers": ("\x00\x03", ["Intrusion.alarmInterval=1e309", "Intrusion.sensitivity=-2147483649",
+        "EnterArea.alarmInterval=9223372036854775808", "Perimeter.sensitivity=NaN"]),
+    "lights": ("\x02\x01", ["event.white.start=true", "event.redblue.start=1", "event.white.stop=[[[[1]]]]"]),
+}
+for name, (head, records) in named.items():
+    write("settings", name, head + "\n".join(records))
 
 # ------------------------------------------------------------------------------------------------
 # Dictionaries: every text constant of the camera's keys, topics and setting names, plus each

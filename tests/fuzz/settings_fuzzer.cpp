@@ -4,16 +4,19 @@
 // active-setting change and the host's current-settings request. Every call runs on a thread
 // with a 1 MiB stack, as a host's worker thread may have.
 //
-// Input: one byte choosing the agent, one byte of switches, then one record per line: a byte
-// choosing a setting name of the agent's own model, then the value.
+// Input: one byte choosing the agent, one byte of switches (bit 0: active-setting change, bit 1:
+// current settings), then one record per line over a fresh agent's values: "name=value" with a
+// name of the agent's model, or a byte choosing one of those names and then the value.
 // The custom mutator (libFuzzer builds) makes deep nesting, huge numbers and odd figures likely.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -37,6 +40,8 @@ struct AgentKind
 {
     EngineHandle engine;
     std::vector<std::string> names;
+    /** The values a fresh agent answers with: the host sends the whole map, as its dialog holds it. */
+    std::map<std::string, std::string> defaults;
 };
 
 void collectNames(const nx::kit::Json& value, std::set<std::string>& names)
@@ -113,7 +118,7 @@ const std::vector<AgentKind>& agentKinds()
         std::vector<AgentKind> result;
         for (const int plugin: kAgents)
         {
-            AgentKind kind{obtainEngine(plugin), {}};
+            AgentKind kind{obtainEngine(plugin), {}, {}};
             std::set<std::string> names;
             // The names the host would send: those of the engine's agent model and of a fresh agent's.
             std::string error;
@@ -125,7 +130,14 @@ const std::vector<AgentKind>& agentKinds()
             {
                 const auto first = agent->setSettings(makeStringMap({}).get());
                 if (first.isOk() && first.value())
+                {
                     collectNames(nx::kit::Json::parse(first.value()->model(), error), names);
+                    if (const auto* values = first.value()->values())
+                    {
+                        for (int i = 0; i < values->count(); ++i)
+                            kind.defaults[values->key(i)] = values->value(i);
+                    }
+                }
             }
             kind.names.assign(names.begin(), names.end());
             // KX_FUZZ_LIST_NAMES=1 prints the record bytes and their names (for writing seeds).
@@ -155,14 +167,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CheckedLog log;
     const uint8_t switches = data[1];
 
-    std::vector<std::pair<std::string, std::string>> values;
+    std::map<std::string, std::string> values = kind.defaults;
+    std::string firstName;
     for (const auto& record: splitAt(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2), "\n"))
     {
         if (record.empty())
             continue;
-        values.emplace_back(kind.names[static_cast<uint8_t>(record[0]) % kind.names.size()], record.substr(1));
+        // "name=value" for any name, or a byte choosing one of the model's names and the value.
+        const auto equals = record.find('=');
+        const bool named = equals != std::string::npos && equals > 0
+            && std::find(kind.names.begin(), kind.names.end(), record.substr(0, equals)) != kind.names.end();
+        const std::string name = named ? record.substr(0, equals)
+            : kind.names[static_cast<uint8_t>(record[0]) % kind.names.size()];
+        values[name] = record.substr(named ? equals + 1 : 1);
+        if (firstName.empty())
+            firstName = name;
     }
-    const auto map = makeStringMap(values);
+    const auto map = makeStringMap(std::vector<std::pair<std::string, std::string>>(values.begin(), values.end()));
 
     const auto info = makeDeviceInfo(cameraLessUrl(tripwire().port()));
     auto agent = kind.engine.engine->obtainDeviceAgent(info.get()).value();
@@ -179,8 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (switches & 1)
             {
                 auto action = makeRefCounted<ActiveSettingChangedAction>();
-                action->setActiveSettingName(values.empty() ? kind.names[switches % kind.names.size()]
-                    : values.front().first);
+                action->setActiveSettingName(firstName.empty() ? kind.names[switches % kind.names.size()] : firstName);
                 action->setSettingsValues(map);
                 action->setParams(makeStringMap({}));
                 const auto changed = agent->setActiveSetting(action.get());
@@ -233,6 +253,41 @@ const char* const kOddFigures[] = {
     R"({"figure":{"points":[[0,0],[0,0],[0,0]],"color":""}})",
 };
 
+/** A value nested depth levels deep: arrays, objects, a figure's points, or only opened. */
+std::string deepValue(std::minstd_rand& random)
+{
+    static const size_t kDepths[] = {40, 300, 2000, 20000, 60000};
+    const size_t depth = kDepths[random() % std::size(kDepths)];
+    const auto repeat = [](const char* text, size_t count)
+    {
+        std::string result;
+        result.reserve(count * std::strlen(text));
+        for (size_t i = 0; i < count; ++i)
+            result += text;
+        return result;
+    };
+    switch (random() % 4)
+    {
+        case 0: return repeat("[", depth) + repeat("]", depth);
+        case 1: return repeat("{\"a\":", depth) + "1" + repeat("}", depth);
+        case 2: return "{\"figure\":{\"points\":" + repeat("[", depth) + repeat("]", depth) + "}}";
+        default: return repeat("[", depth);
+    }
+}
+
+/** Replaces the rest of the line at position with text (a whole setting value, when at its start). */
+size_t replaceLineRest(uint8_t* data, size_t size, size_t maxSize, size_t position, const std::string& text)
+{
+    size_t end = position;
+    while (end < size && data[end] != '\n')
+        ++end;
+    const size_t tail = size - end;
+    const size_t length = std::min(text.size(), maxSize - position - tail);
+    std::memmove(data + position + length, data + end, tail);
+    std::memcpy(data + position, text.data(), length);
+    return position + length + tail;
+}
+
 } // namespace
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
@@ -240,25 +295,24 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     std::minstd_rand random(seed);
     if (size < 2 || maxSize <= size || random() % 4 != 0)
         return LLVMFuzzerMutate(data, size, maxSize);
-    const size_t position = 2 + random() % (size - 1);
+    // Somewhere after the agent and switch bytes; half the time a whole value after a name.
+    size_t position = 2 + random() % (size - 1);
+    if (random() % 2)
+    {
+        const auto* equals = static_cast<const uint8_t*>(std::memchr(data + position, '=', size - position));
+        if (equals)
+            position = static_cast<size_t>(equals - data) + 1;
+    }
+    std::string text;
     switch (random() % 3)
     {
-        case 0:
-        {
-            // Deep nesting, from a little past any sane figure to far past any stack.
-            static const size_t kDepths[] = {40, 300, 2000, 20000, 100000};
-            const size_t depth = kDepths[random() % std::size(kDepths)];
-            const char* open = random() % 2 ? "[" : "{\"a\":";
-            std::string text;
-            while (text.size() < depth)
-                text += open;
-            return insertAt(data, size, maxSize, position, text);
-        }
-        case 1:
-            return insertAt(data, size, maxSize, position, kHugeNumbers[random() % std::size(kHugeNumbers)]);
-        default:
-            return insertAt(data, size, maxSize, position, kOddFigures[random() % std::size(kOddFigures)]);
+        case 0: text = deepValue(random); break;
+        case 1: text = kHugeNumbers[random() % std::size(kHugeNumbers)]; break;
+        default: text = kOddFigures[random() % std::size(kOddFigures)]; break;
     }
+    if (random() % 2)
+        return replaceLineRest(data, size, maxSize, position, text);
+    return insertAt(data, size, maxSize, position, text);
 }
 
 #endif
