@@ -1,11 +1,15 @@
 #include "intelligent_setting_collection.h"
 
 #include "enterarea_setting_builder.h"
+#include "fall_setting_builder.h"
+#include "fight_setting_builder.h"
 #include "instrusion_setting_builder.h"
 #include "leavearea_setting_builder.h"
 #include "noparking_setting_builder.h"
 #include "periIntrus_setting_builder.h"
 #include "quelen_setting_builder.h"
+#include "running_setting_builder.h"
+#include "smart_motion_setting_builder.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -29,7 +33,11 @@ IntelligentSettingCollection::Builders IntelligentSettingCollection::makeBuilder
     builders.push_back(std::make_unique<InstrusionSettingsBuilder>());
     builders.push_back(std::make_unique<enterAreaSettingsBuilder>());
     builders.push_back(std::make_unique<leaveAreaSettingsBuilder>());
+    builders.push_back(std::make_unique<smartMotionSettingsBuilder>());
     builders.push_back(std::make_unique<noparkingSettingsBuilder>());
+    builders.push_back(std::make_unique<fallSettingsBuilder>());
+    builders.push_back(std::make_unique<fightSettingsBuilder>());
+    builders.push_back(std::make_unique<runningSettingsBuilder>());
     builders.push_back(std::make_unique<quelenSettingsBuilder>());
     builders.push_back(std::make_unique<periIntrusSettingsBuilder>());
     return builders;

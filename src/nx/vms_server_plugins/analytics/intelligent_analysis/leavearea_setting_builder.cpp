@@ -8,24 +8,6 @@ using namespace rule_settings;
 
 namespace {
 
-const CameraKey kOwnCameraKeys[] = {
-    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
-    {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
-    {kParamSensitivity, numberValue(&RuleValues::sensitivity)},
-    {kParamTargetTypeEnable, flagValue(&RuleValues::targetTypeEnable)},
-    {kParamTargetType, numberValue(&RuleValues::targetType)},
-};
-
-const HostSetting kOwnHostSettings[] = {
-    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
-        ModelGroup::config, "Enable"},
-    {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
-        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
-    {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
-        ModelGroup::config, "Sensitivity", 1, 1, 5},
-    {kSuffixLimitType, SettingKind::limitType, {}, ModelGroup::config, "LimitType"},
-};
-
 // The camera knows the state item by either name; the first one found decides.
 const char* const kStateItems[] = {kXmlIsOutsize, kXmlIsOutSide};
 
@@ -52,8 +34,10 @@ RuleDescriptor makeDescriptor()
     d.stateItems = kStateItems;
     d.eventCaption = kRuleLeaveArea;
 
-    d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
-    d.hostSettings = composeTables<HostSetting>({kOwnHostSettings, actionHostSettings()});
+    d.cameraKeys = composeTables<CameraKey>(
+        {basicCameraKeys(), limitTypeCameraKeys(), alarmCameraKeys()});
+    d.hostSettings = composeTables<HostSetting>(
+        {basicConfigSettings(), limitTypeSetting(), actionHostSettings()});
 
     d.setTransportFailure = ErrorUpdate::append;
     d.dataWalk = DataWalk::untilStateItem;

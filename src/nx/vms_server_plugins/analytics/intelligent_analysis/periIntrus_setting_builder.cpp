@@ -8,33 +8,6 @@ using namespace rule_settings;
 
 namespace {
 
-const CameraKey kOwnCameraKeys[] = {
-    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
-    {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
-    {kParamSensitivity, numberValue(&RuleValues::sensitivity)},
-    {kParamTargetTypeEnable, flagValue(&RuleValues::targetTypeEnable)},
-    {kParamTargetType, numberValue(&RuleValues::targetType)},
-};
-
-const CameraKey kSnapshotCameraKey[] = {
-    {kParamAlarmSnap, flagValue(&RuleValues::alarmSnap)},
-};
-
-const HostSetting kOwnHostSettings[] = {
-    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
-        ModelGroup::config, "Enable"},
-    {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
-        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
-    {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
-        ModelGroup::config, "Sensitivity", 1, 1, 5},
-    {kSuffixLimitType, SettingKind::limitType, {}, ModelGroup::config, "LimitType"},
-};
-
-const HostSetting kSnapshotHostSetting[] = {
-    {kSuffixSnapshot, SettingKind::flag, flagValue(&RuleValues::alarmSnap),
-        ModelGroup::action, "Snapshot"},
-};
-
 const char* const kStateItems[] = {kXmlIsObjectsAccess};
 
 RuleDescriptor makeDescriptor()
@@ -60,10 +33,10 @@ RuleDescriptor makeDescriptor()
     d.stateItems = kStateItems;
     d.eventCaption = kRulePerimeter;
 
-    d.cameraKeys =
-        composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys(), kSnapshotCameraKey});
+    d.cameraKeys = composeTables<CameraKey>(
+        {basicCameraKeys(), limitTypeCameraKeys(), alarmCameraKeys(), snapshotCameraKey()});
     d.hostSettings = composeTables<HostSetting>(
-        {kOwnHostSettings, actionHostSettings(), kSnapshotHostSetting});
+        {basicConfigSettings(), limitTypeSetting(), actionHostSettings(), snapshotSetting()});
 
     d.setTransportFailure = ErrorUpdate::replace;
     d.logAppliedValues = true;

@@ -8,31 +8,6 @@ using namespace rule_settings;
 
 namespace {
 
-// No limit type, and no people number: the camera keeps its limit to itself.
-const CameraKey kOwnCameraKeys[] = {
-    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
-    {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
-    {kParamSensitivity, numberValue(&RuleValues::sensitivity)},
-};
-
-const CameraKey kSnapshotCameraKey[] = {
-    {kParamAlarmSnap, flagValue(&RuleValues::alarmSnap)},
-};
-
-const HostSetting kOwnHostSettings[] = {
-    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
-        ModelGroup::config, "Enable"},
-    {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
-        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
-    {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
-        ModelGroup::config, "Sensitivity", 1, 1, 5},
-};
-
-const HostSetting kSnapshotHostSetting[] = {
-    {kSuffixSnapshot, SettingKind::flag, flagValue(&RuleValues::alarmSnap),
-        ModelGroup::action, "Snapshot"},
-};
-
 const char* const kStateItems[] = {kXmlIsOverLimit};
 
 RuleDescriptor makeDescriptor()
@@ -58,10 +33,11 @@ RuleDescriptor makeDescriptor()
     d.stateItems = kStateItems;
     d.eventCaption = kRuleAreaPeopleDetect;
 
-    d.cameraKeys =
-        composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys(), kSnapshotCameraKey});
+    // No limit type, and no people number: the camera keeps its limit to itself.
+    d.cameraKeys = composeTables<CameraKey>(
+        {basicCameraKeys(), alarmCameraKeys(), snapshotCameraKey()});
     d.hostSettings = composeTables<HostSetting>(
-        {kOwnHostSettings, actionHostSettings(), kSnapshotHostSetting});
+        {basicConfigSettings(), actionHostSettings(), snapshotSetting()});
 
     d.setTransportFailure = ErrorUpdate::replace;
     d.logParamReadTransportFailure = true;

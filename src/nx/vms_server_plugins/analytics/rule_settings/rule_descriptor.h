@@ -144,6 +144,21 @@ struct HostSetting
     int maxValue = 0;
 };
 
+// Rows that many rules share, composed into their tables with composeTables.
+
+/** enableFlag, alarmInterval, sensitivity: the first keys of most rules. */
+Table<CameraKey> basicCameraKeys();
+/** "Enable", "Alarm Interval(1-1800S)" and "Sensitivity" of the "Config" group. */
+Table<HostSetting> basicConfigSettings();
+/** targetTypeEnable and targetType. */
+Table<CameraKey> limitTypeCameraKeys();
+/** The "LimitType" ComboBox of the "Config" group. */
+Table<HostSetting> limitTypeSetting();
+/** alarmSnap, written after alarmLED by the rules that take a snapshot. */
+Table<CameraKey> snapshotCameraKey();
+/** The "Snapshot" CheckBox, last of the "Action" group. */
+Table<HostSetting> snapshotSetting();
+
 /** The camera keys alarmOut to alarmLED that every rule writes after its own (alarmOut2 only
  *  with two outputs). */
 Table<CameraKey> alarmCameraKeys();
@@ -238,6 +253,8 @@ struct RuleDescriptor
     // Notifications.
     bool checkPropertyOperation = true;
     DataWalk dataWalk = DataWalk::allItems;
+    /** "ClassTypes" items go to the object-attribute reader (which adds nothing today). */
+    bool classTypesToObjectParser = false;
 
     // Settings-model fragments, made once from the prefix (makeOutputChannelChoices).
     std::string singleOutputChannelChoices;

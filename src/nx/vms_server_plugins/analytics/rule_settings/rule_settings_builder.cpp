@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 
 #include <tinyxml2.h>
 
@@ -74,6 +75,39 @@ void ValueRef::set(RuleValues& values, int value) const
 
 namespace {
 
+const CameraKey kBasicCameraKeys[] = {
+    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
+    {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
+    {kParamSensitivity, numberValue(&RuleValues::sensitivity)},
+};
+
+const HostSetting kBasicConfigSettings[] = {
+    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
+        ModelGroup::config, "Enable"},
+    {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
+        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
+    {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
+        ModelGroup::config, "Sensitivity", 1, 1, 5},
+};
+
+const CameraKey kLimitTypeCameraKeys[] = {
+    {kParamTargetTypeEnable, flagValue(&RuleValues::targetTypeEnable)},
+    {kParamTargetType, numberValue(&RuleValues::targetType)},
+};
+
+const HostSetting kLimitTypeSetting[] = {
+    {kSuffixLimitType, SettingKind::limitType, {}, ModelGroup::config, "LimitType"},
+};
+
+const CameraKey kSnapshotCameraKey[] = {
+    {kParamAlarmSnap, flagValue(&RuleValues::alarmSnap)},
+};
+
+const HostSetting kSnapshotSetting[] = {
+    {kSuffixSnapshot, SettingKind::flag, flagValue(&RuleValues::alarmSnap),
+        ModelGroup::action, "Snapshot"},
+};
+
 const CameraKey kAlarmCameraKeys[] = {
     {kParamAlarmOut, flagValue(&RuleValues::alarmOut)},
     {kParamAlarmOut2, flagValue(&RuleValues::alarmOut2), CameraWrite::whenDualOutput},
@@ -99,6 +133,13 @@ const HostSetting kActionHostSettings[] = {
 };
 
 } // namespace
+
+Table<CameraKey> basicCameraKeys() { return kBasicCameraKeys; }
+Table<HostSetting> basicConfigSettings() { return kBasicConfigSettings; }
+Table<CameraKey> limitTypeCameraKeys() { return kLimitTypeCameraKeys; }
+Table<HostSetting> limitTypeSetting() { return kLimitTypeSetting; }
+Table<CameraKey> snapshotCameraKey() { return kSnapshotCameraKey; }
+Table<HostSetting> snapshotSetting() { return kSnapshotSetting; }
 
 Table<CameraKey> alarmCameraKeys()
 {
@@ -571,8 +612,12 @@ bool RuleSettingsBuilder::readState(const std::string& /*name*/, const std::stri
     return toBool(value);
 }
 
-void RuleSettingsBuilder::onClassTypes(const std::string&, NotificationWalk&) const
+void RuleSettingsBuilder::onClassTypes(const std::string& value, NotificationWalk& walk) const
 {
+    if (!m_d.classTypesToObjectParser)
+        return;
+    std::map<std::string, std::string> attributes;
+    parseObjectByType(value.c_str(), walk.data, attributes, walk.bestShots);
 }
 
 void RuleSettingsBuilder::onDataItem(const std::string&, const std::string&, NotificationWalk&) const

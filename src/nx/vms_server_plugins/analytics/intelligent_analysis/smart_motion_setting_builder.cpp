@@ -1,0 +1,63 @@
+#include "smart_motion_setting_builder.h"
+
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+
+namespace nx::vms_server_plugins::analytics::intelligent_analysis {
+
+using namespace rule_settings;
+
+namespace {
+
+const char* const kStateItems[] = {kXmlState};
+
+RuleDescriptor makeDescriptor()
+{
+    RuleDescriptor d;
+    d.logPrefix = "smart_motion_setting_builder";
+    d.className = "smartMotionSettingsBuilder";
+    d.prefix = kRuleSmartMotion;
+    d.caption = "Smart Motion";
+    d.reportSwitch = kSettingReportSmartMotion;
+    d.reportSwitchDefault = true;
+    d.eventTypeId = kEventTypeSmartMotion;
+    d.sectionPrefix = kEventTypeIntelligentPrefix;
+
+    d.paramType = "smartMotionParam";
+    d.abilityType = "smartMotionAbility";
+    d.setType = "smartMotionParam";
+    d.getLabel = "GetSmartMotionParam:";
+    d.abilityLabel = "GetSmartMotionAbility:";
+    d.setLabel = "SetSmartMotionParam:";
+
+    d.figureColor = kFigureColorIndigo;
+    d.topic = kTopicSmartMotion;
+    d.stateItems = kStateItems;
+    d.eventCaption = kRuleSmartMotion;
+
+    d.cameraKeys =
+        composeTables<CameraKey>({basicCameraKeys(), limitTypeCameraKeys(), alarmCameraKeys()});
+    d.hostSettings = composeTables<HostSetting>(
+        {basicConfigSettings(), limitTypeSetting(), actionHostSettings()});
+
+    d.setTransportFailure = ErrorUpdate::append;
+    d.notificationLogs.keyObjectId = false;
+    d.notificationLogs.stateValue = true;
+    d.notificationLogs.topicMatched = "smartMotionSettingsBuilder::parseNotifyMessagePacket";
+    d.classTypesToObjectParser = true;
+    return finishDescriptor(d);
+}
+
+} // namespace
+
+const RuleDescriptor& smartMotionSettingsBuilder::ruleDescriptor()
+{
+    static const RuleDescriptor descriptor = makeDescriptor();
+    return descriptor;
+}
+
+smartMotionSettingsBuilder::smartMotionSettingsBuilder():
+    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
+{
+}
+
+} // namespace nx::vms_server_plugins::analytics::intelligent_analysis
