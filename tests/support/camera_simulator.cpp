@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -11,14 +12,18 @@
 #include <string_view>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <httplib.h>
+#if defined(_WIN32)
+    #include <winsock2.h>
+    #include <ws2tcpip.h>
+#else
+    #include <arpa/inet.h>
+    #include <dirent.h>
+    #include <netinet/in.h>
+    #include <poll.h>
+    #include <sys/socket.h>
+    #include <unistd.h>
+#endif
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
@@ -212,31 +217,54 @@ const TlsIdentity& tlsIdentity()
     return identity;
 }
 
-/** The server-side socket of the connection that carries a request (Linux, tests only). */
-int findConnectionSocket(int localPort, int remotePort)
+#if defined(_WIN32)
+using Socket = SOCKET;
+constexpr Socket kNoSocket = INVALID_SOCKET;
+using AddressSize = int;
+#else
+using Socket = int;
+constexpr Socket kNoSocket = -1;
+using AddressSize = socklen_t;
+#endif
+
+/** Whether this socket is the server side of the connection between these loopback ports. */
+bool connects(Socket socket, int localPort, int remotePort)
 {
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    AddressSize localSize = sizeof(local);
+    AddressSize peerSize = sizeof(peer);
+    return getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) == 0
+        && local.sin_family == AF_INET
+        && getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0
+        && ntohs(local.sin_port) == localPort && ntohs(peer.sin_port) == remotePort;
+}
+
+/**
+ * The server-side socket of the connection that carries a request (tests only): the HTTP
+ * library does not hand it to the handler, so the process's open sockets are searched.
+ */
+Socket findConnectionSocket(int localPort, int remotePort)
+{
+#if defined(_WIN32)
+    // Sockets are kernel handles: small multiples of four.
+    for (uintptr_t handle = 4; handle < 0x10000; handle += 4)
+    {
+        if (connects(static_cast<Socket>(handle), localPort, remotePort))
+            return static_cast<Socket>(handle);
+    }
+    return kNoSocket;
+#else
     DIR* directory = opendir("/proc/self/fd");
     if (!directory)
-        return -1;
-    int found = -1;
+        return kNoSocket;
+    Socket found = kNoSocket;
     while (const dirent* entry = readdir(directory))
     {
         int fd = -1;
         const char* name = entry->d_name;
         const auto [end, error] = std::from_chars(name, name + std::char_traits<char>::length(name), fd);
-        if (error != std::errc() || *end != '\0')
-            continue;
-        sockaddr_in local{};
-        sockaddr_in peer{};
-        socklen_t localSize = sizeof(local);
-        socklen_t peerSize = sizeof(peer);
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
-            || local.sin_family != AF_INET
-            || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
-        {
-            continue;
-        }
-        if (ntohs(local.sin_port) == localPort && ntohs(peer.sin_port) == remotePort)
+        if (error == std::errc() && *end == '\0' && connects(fd, localPort, remotePort))
         {
             found = fd;
             break;
@@ -244,6 +272,43 @@ int findConnectionSocket(int localPort, int remotePort)
     }
     closedir(directory);
     return found;
+#endif
+}
+
+/** Whether the client has closed its end (or the connection failed). */
+bool peerClosed(Socket socket)
+{
+#if defined(_WIN32)
+    WSAPOLLFD watch{socket, POLLRDNORM, 0};
+    if (WSAPoll(&watch, 1, 0) <= 0)
+        return false;
+    if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        return true;
+    char byte = 0;
+    const int count = recv(socket, &byte, 1, MSG_PEEK);
+    return count == 0 || (count < 0 && WSAGetLastError() != WSAEWOULDBLOCK);
+#else
+    pollfd watch{socket, POLLRDHUP, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+#endif
+}
+
+void shutDown(Socket socket)
+{
+#if defined(_WIN32)
+    ::shutdown(socket, SD_BOTH);
+#else
+    ::shutdown(socket, SHUT_RDWR);
+#endif
+}
+
+void closeSocket(Socket socket)
+{
+#if defined(_WIN32)
+    ::closesocket(socket);
+#else
+    ::close(socket);
+#endif
 }
 
 } // namespace
@@ -450,17 +515,17 @@ void CameraSimulator::clearLog()
 
 int CameraSimulator::refusedPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
+    const Socket socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket == kNoSocket)
         throw std::runtime_error("socket failed");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    socklen_t size = sizeof(address);
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-    ::close(fd); //< Bound but never listening, then closed: connecting is refused.
+    AddressSize size = sizeof(address);
+    const bool ok = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+        && ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    closeSocket(socket); //< Bound but never listening, then closed: connecting is refused.
     if (!ok)
         throw std::runtime_error("bind failed");
     return ntohs(address.sin_port);
@@ -690,33 +755,25 @@ void CameraSimulator::Impl::apply(
 
         case Fault::neverAnswer:
         {
-            const int fd = findConnectionSocket(port, request.remote_port);
+            const Socket socket = findConnectionSocket(port, request.remote_port);
             const auto deadline = std::chrono::steady_clock::now() + reply.hangLimit;
             while (std::chrono::steady_clock::now() < deadline)
             {
-                if (fd >= 0)
-                {
-                    // The client gave up: stop hanging.
-                    pollfd watch{fd, POLLRDHUP, 0};
-                    if (::poll(&watch, 1, 0) > 0
-                        && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
-                    {
-                        break;
-                    }
-                }
+                if (socket != kNoSocket && peerClosed(socket))
+                    break; //< The client gave up: stop hanging.
                 if (!sleepFor(std::chrono::milliseconds(20)))
                     break;
             }
-            if (fd >= 0)
-                ::shutdown(fd, SHUT_RDWR);
+            if (socket != kNoSocket)
+                shutDown(socket);
             return setStatus(logIndex, 0);
         }
 
         case Fault::closeWithoutAnswer:
         {
-            const int fd = findConnectionSocket(port, request.remote_port);
-            if (fd >= 0)
-                ::shutdown(fd, SHUT_RDWR);
+            const Socket socket = findConnectionSocket(port, request.remote_port);
+            if (socket != kNoSocket)
+                shutDown(socket);
             return setStatus(logIndex, 0);
         }
     }

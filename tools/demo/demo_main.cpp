@@ -1,6 +1,6 @@
 #include "demo.h"
 
-#include <sys/wait.h>
+#include "support/process_runner.h"
 
 #include <algorithm>
 #include <array>
@@ -18,19 +18,6 @@ std::vector<Scenario>& scenarios()
 {
     static std::vector<Scenario> list;
     return list;
-}
-
-std::string shellQuote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c: text)
-    {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
 }
 
 } // namespace
@@ -84,28 +71,32 @@ void Demo::say(const std::string& text)
 int Demo::runCli(const std::vector<std::string>& arguments)
 {
     std::string shown = "$ kx_host_cli";
-    std::string command = shellQuote(m_cliPath);
     for (const auto& argument: arguments)
     {
         const bool secret = !shown.empty() && shown.size() >= 10
             && shown.compare(shown.size() - 10, 10, "--password") == 0;
         shown += " " + (secret ? std::string("****") : argument);
-        command += " " + shellQuote(argument);
     }
     std::cout << shown << std::endl;
+    kx::test::ProcessOptions options;
+    options.environment = {{"NX_INI_DIR", m_scratchDir}}; //< No ini files there: every plug-in runs with its defaults.
     // The plug-ins' log lines go to a file so the JSON lines stay readable.
-    command += " 2>>" + shellQuote(m_scratchDir + "/plugin.log");
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-    {
-        fail("cannot start the host CLI");
-        return -1;
-    }
-    std::array<char, 4096> buffer{};
-    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
-        std::cout << "  " << buffer.data() << std::flush;
-    const int status = pclose(pipe);
-    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    options.errorFile = m_scratchDir + "/plugin.log";
+    std::string pending;
+    options.onOutput = [&pending](const std::string& piece) {
+        pending += piece;
+        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n'))
+        {
+            std::cout << "  " << pending.substr(0, end + 1) << std::flush;
+            pending.erase(0, end + 1);
+        }
+    };
+    const auto result = kx::test::runProcess(m_cliPath, arguments, options);
+    if (!pending.empty())
+        std::cout << "  " << pending << std::endl;
+    if (!result.error.empty())
+        fail(result.error);
+    const int exitCode = result.exitCode;
     if (exitCode != 0)
         fail("the host CLI exited with " + std::to_string(exitCode));
     return exitCode;
@@ -165,10 +156,8 @@ int main(int argc, char** argv)
     }
 
     namespace fs = std::filesystem;
-    const fs::path scratch = fs::temp_directory_path() / ("kx_demo_" + std::to_string(::getpid()));
+    const fs::path scratch = fs::temp_directory_path() / ("kx_demo_" + std::to_string(kx::test::currentProcessId()));
     fs::create_directories(scratch);
-    // The demo's ini files: none, so every plug-in runs with its defaults.
-    setenv("NX_INI_DIR", scratch.c_str(), 1);
 
     Demo demo(KX_CLI_PATH, scratch.string());
     auto list = scenarios();

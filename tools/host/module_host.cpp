@@ -8,6 +8,18 @@
 
 namespace kx::host {
 
+#if defined(_WIN32)
+namespace {
+
+/** GetProcAddress's generic function pointer, made a plain generic one so casting it onward is clean. */
+void (*procedure(void* handle, const char* name))()
+{
+    return reinterpret_cast<void (*)()>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+} // namespace
+#endif
+
 using namespace nx::sdk;
 using namespace nx::sdk::analytics;
 
@@ -20,8 +32,7 @@ Module::Module(const std::string& path)
         m_error = "Cannot load " + path;
         return;
     }
-    m_create = reinterpret_cast<CreateFunction>(
-        GetProcAddress(static_cast<HMODULE>(m_handle), "createNxPluginByIndex"));
+    m_create = reinterpret_cast<CreateFunction>(procedure(m_handle, "createNxPluginByIndex"));
 #else
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle)
@@ -54,7 +65,7 @@ void* Module::symbol(const char* name) const
     if (!m_handle)
         return nullptr;
 #if defined(_WIN32)
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name));
+    return reinterpret_cast<void*>(procedure(m_handle, name));
 #else
     return dlsym(m_handle, name);
 #endif

@@ -1,7 +1,5 @@
 // The advanced plug-in through the host CLI, and its device agent under concurrent host calls.
 
-#include <array>
-#include <cstdio>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,6 +8,7 @@
 #include <nx/vms_server_plugins/analytics/advanced_intelligent_analysis/engine.h>
 
 #include "advanced_test_support.h"
+#include "support/process_runner.h"
 
 namespace nx::vms_server_plugins::analytics::test {
 namespace {
@@ -17,36 +16,28 @@ namespace {
 using namespace nx::sdk;
 using namespace nx::sdk::analytics;
 
-std::string runCommand(const std::string& command, int& status)
+std::string runCli(std::vector<std::string> arguments, const std::vector<std::string>& more, int& status)
 {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-    {
-        status = -1;
-        return {};
-    }
-    std::string out;
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.append(buffer.data(), n);
-    status = pclose(pipe);
-    return out;
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const auto result = kx::test::runProcess(KX_CLI_PATH, arguments);
+    status = result.exitCode;
+    return result.out;
 }
 
 TEST(AdvancedCli, ProbeAndSmokeFlameEvent)
 {
     CameraSimulator camera;
     answerAdvancedReads(camera);
-    const std::string cameraArgs = " --url '" + camera.deviceUrl() + "' --login admin --password admin123";
+    const std::vector<std::string> cameraArgs{"--url", camera.deviceUrl(), "--login", "admin", "--password", "admin123"};
     int status = 0;
-    const std::string probe = runCommand(std::string(KX_CLI_PATH) + " probe 3" + cameraArgs + " 2>/dev/null", status);
+    const std::string probe = runCli({"probe", "3"}, cameraArgs, status);
     EXPECT_EQ(status, 0) << probe;
     EXPECT_NE(probe.find("\"compatible\":true"), std::string::npos) << probe;
 
     const std::string text = metadataXml(kSmokeFlameTopic, "<tt:SimpleItem Name=\"State\" Value=\"true\"/>");
-    const std::string out = runCommand(std::string(KX_CLI_PATH) + " --brief run 3" + cameraArgs
-        + " manifest metadata-text '" + text + "' 55 2>/dev/null", status);
+    std::vector<std::string> steps = cameraArgs;
+    steps.insert(steps.end(), {"manifest", "metadata-text", text, "55"});
+    const std::string out = runCli({"--brief", "run", "3"}, steps, status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("\"caption\":\"SmokeFlame:STARTED\""), std::string::npos) << out;
     EXPECT_NE(out.find("\"timestampUs\":55"), std::string::npos) << out;

@@ -1,34 +1,16 @@
-#include <clocale>
-#include <cstdio>
-#include <locale>
-#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-    #include <sanitizer/lsan_interface.h>
-#endif
-
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
 
+#include "support/decimal_comma_locale.h"
+
 namespace nx::vms_server_plugins::analytics {
 namespace {
-
-/**
- * Installs the named C++ global locale (null: the classic one). glibc keeps a block of a named
- * locale for the process's life, which the leak checker would report.
- */
-void setGlobalLocale(const char* name)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler leakCheckOff;
-#endif
-    std::locale::global(name ? std::locale(name) : std::locale::classic());
-}
 
 /** Sets a decimal-comma locale for the process (C and C++) and restores "C" afterwards. */
 class CommonDecimalCommaLocale: public ::testing::Test
@@ -36,45 +18,12 @@ class CommonDecimalCommaLocale: public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* name: {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-        {
-            if (!std::setlocale(LC_ALL, name))
-                continue;
-            try
-            {
-                setGlobalLocale(name);
-            }
-            catch (const std::runtime_error&)
-            {
-                std::setlocale(LC_ALL, "C");
-                continue;
-            }
-            char probe[32];
-            std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
-            if (std::string(probe) == "1,5")
-            {
-                m_active = true;
-                return;
-            }
-            restore();
-        }
-        GTEST_SKIP() << "No decimal-comma locale is installed (de_DE.UTF-8)";
-    }
-
-    void TearDown() override
-    {
-        if (m_active)
-            restore();
+        ASSERT_TRUE(m_locale.active()) << "No decimal-comma locale could be set (tried "
+            << kx::test::DecimalCommaLocale::candidates() << ")";
     }
 
 private:
-    static void restore()
-    {
-        std::setlocale(LC_ALL, "C");
-        setGlobalLocale(nullptr);
-    }
-
-    bool m_active = false;
+    kx::test::DecimalCommaLocale m_locale;
 };
 
 TEST_F(CommonDecimalCommaLocale, numbersIgnoreTheProcessLocale)

@@ -1,9 +1,5 @@
 // The event plug-in driven end to end through the host CLI, as the demo does.
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,29 +8,18 @@
 #include <nlohmann/json.hpp>
 
 #include "event_test_support.h"
+#include "support/process_runner.h"
 
 namespace nx::vms_server_plugins::analytics::event::test {
 namespace {
 
 std::vector<nlohmann::json> runCli(const std::vector<std::string>& arguments, int* status)
 {
-    std::string command = KX_CLI_PATH;
-    for (const auto& argument: arguments)
-        command += " '" + argument + "'";
-    command += " 2>/dev/null";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.append(buffer.data(), n);
-    const int result = pclose(pipe);
-    *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    const auto result = kx::test::runProcess(KX_CLI_PATH, arguments);
+    *status = result.exitCode;
 
     std::vector<nlohmann::json> lines;
-    std::istringstream stream(out);
+    std::istringstream stream(result.out);
     for (std::string line; std::getline(stream, line);)
     {
         auto json = nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false);

@@ -1,11 +1,11 @@
 // The host CLI as people and scripts use it.
 
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/process_runner.h"
 
 namespace {
 
@@ -15,27 +15,17 @@ struct Run
     std::string out;
 };
 
-Run runCli(const std::string& arguments)
+Run runCli(const std::vector<std::string>& arguments)
 {
-    Run run;
-    const std::string command = std::string(KX_CLI_PATH) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const auto result = kx::test::runProcess(KX_CLI_PATH, arguments);
+    return {result.exitCode, result.out};
 }
 
 } // namespace
 
 TEST(HostCli, ManifestPrintsExactlyThePluginsText)
 {
-    const auto run = runCli("manifest 2");
+    const auto run = runCli({"manifest", "2"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
         "{\n    \"id\": \"Kalmero Inc.thermal\",\n    \"name\": \"Kalmero Inc Thermal\",\n"
@@ -45,12 +35,12 @@ TEST(HostCli, ManifestPrintsExactlyThePluginsText)
 
 TEST(HostCli, ListAndUsageErrors)
 {
-    const auto list = runCli("list");
+    const auto list = runCli({"list"});
     EXPECT_EQ(list.status, 0);
     EXPECT_NE(list.out.find(R"({"id":"Kalmero Inc.event","index":5,"name":"Kalmero Inc EVENT"})"), std::string::npos)
         << list.out;
-    EXPECT_EQ(runCli("manifest 6").status, 1);
-    EXPECT_EQ(runCli("manifest x").status, 2);
-    EXPECT_EQ(runCli("frobnicate").status, 2);
-    EXPECT_EQ(runCli("--help").status, 0);
+    EXPECT_EQ(runCli({"manifest", "6"}).status, 1);
+    EXPECT_EQ(runCli({"manifest", "x"}).status, 2);
+    EXPECT_EQ(runCli({"frobnicate"}).status, 2);
+    EXPECT_EQ(runCli({"--help"}).status, 0);
 }

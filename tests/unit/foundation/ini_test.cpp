@@ -13,6 +13,8 @@
 #include <nx/vms_server_plugins/analytics/object_detection/ini.h>
 #include <nx/vms_server_plugins/analytics/thermal/ini.h>
 
+#include "support/process_runner.h"
+
 namespace analytics = nx::vms_server_plugins::analytics;
 namespace fs = std::filesystem;
 
@@ -27,7 +29,7 @@ protected:
             + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        setenv("NX_INI_DIR", m_dir.string().c_str(), 1);
+        kx::test::setEnvironmentVariable("NX_INI_DIR", m_dir.string());
     }
 
     void TearDown() override { fs::remove_all(m_dir); }

@@ -1,9 +1,8 @@
-#include <clocale>
-#include <locale>
-
 #include <gtest/gtest.h>
 
 #include <nx/kit/json.h>
+
+#include "support/decimal_comma_locale.h"
 
 using nx::kit::detail::json11::Json;
 
@@ -29,11 +28,11 @@ TEST(Json, NumbersAreWrittenWithSeventeenDigitsInTheCLocale)
         {0.0, "0"},
     };
     // A decimal-comma locale must not change the output.
-    const char* previous = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const kx::test::DecimalCommaLocale locale;
+    ASSERT_TRUE(locale.active()) << "No decimal-comma locale could be set (tried "
+        << kx::test::DecimalCommaLocale::candidates() << ")";
     for (const auto& c: cases)
         EXPECT_EQ(Json(c.value).dump(), c.text) << c.text;
-    if (previous)
-        std::setlocale(LC_ALL, "C");
 }
 
 TEST(Json, ParseErrorsGiveNullAndAMessage)

@@ -14,6 +14,7 @@
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/plugin.h>
 
 #include "support/log_capture.h"
+#include "support/process_runner.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void useIniDir(bool deviceDependent)
         / ("kx_intelligent_ini_" + std::to_string(deviceDependent));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "analytics_plugin_intelligent.ini") << "deviceDependent=" << deviceDependent << "\n";
-    setenv("NX_INI_DIR", dir.c_str(), 1);
+    kx::test::setEnvironmentVariable("NX_INI_DIR", dir.string());
 }
 
 void checkManifest(const std::string& capabilities)

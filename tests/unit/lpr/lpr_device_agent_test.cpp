@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/decimal_comma_locale.h"
 #include "support/log_capture.h"
 
 #include "lpr_test_support.h"
@@ -585,26 +586,18 @@ TEST(LprDeviceAgent, ChannelComesFromTheDeviceUrl)
     EXPECT_TRUE(onlyObject(channel2));
 }
 
-/** Switches the process to a decimal-comma locale for one test; skipped when none is installed. */
+/** Switches the process to a decimal-comma locale for one test. */
 class LprDecimalCommaLocale: public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        for (const char* name: {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-        {
-            if (!std::setlocale(LC_ALL, name))
-                continue;
-            char probe[8];
-            std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
-            if (std::string(probe) == "1,5")
-                return;
-        }
-        std::setlocale(LC_ALL, "C");
-        GTEST_SKIP() << "No decimal-comma locale is installed";
+        ASSERT_TRUE(m_locale.active()) << "No decimal-comma locale could be set (tried "
+            << kx::test::DecimalCommaLocale::candidates() << ")";
     }
 
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+private:
+    kx::test::DecimalCommaLocale m_locale;
 };
 
 TEST_F(LprDecimalCommaLocale, NumbersAreReadWithADecimalPoint)

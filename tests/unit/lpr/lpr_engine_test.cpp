@@ -1,10 +1,7 @@
 // The licence-plate engine: its probe against a simulated camera, its manifest, and the plug-in
 // driven through the built module and the host CLI.
 
-#include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +16,7 @@
 
 #include "support/camera_simulator.h"
 #include "support/log_capture.h"
+#include "support/process_runner.h"
 #include "support/test_host.h"
 
 #include "lpr_test_support.h"
@@ -156,10 +154,10 @@ TEST(LprEngine, ManifestIsExactAndParses)
 // Needs a process of its own (ctest gives every test one): the ini file is read once.
 TEST(LprEngine, DeviceDependentIniGivesTheCapability)
 {
-    const fs::path dir = fs::temp_directory_path() / ("kx_lpr_ini_" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("kx_lpr_ini_" + std::to_string(kx::test::currentProcessId()));
     fs::create_directories(dir);
     std::ofstream(dir / "stub_analytics_plugin_lpr.ini") << "deviceDependent=true\n";
-    setenv("NX_INI_DIR", dir.string().c_str(), 1);
+    kx::test::setEnvironmentVariable("NX_INI_DIR", dir.string());
     auto engine = nx::sdk::makeRefCounted<Engine>();
     const std::string manifest = engine->manifest().value();
     fs::remove_all(dir);
@@ -220,22 +218,14 @@ TEST(LprModule, PlatesReachTheHostThroughTheBuiltModule)
 
 TEST(LprModule, PlatesReachTheHostThroughTheCli)
 {
-    const fs::path file = fs::temp_directory_path() / ("kx_lpr_plate_" + std::to_string(::getpid()) + ".xml");
+    const fs::path file = fs::temp_directory_path() / ("kx_lpr_plate_" + std::to_string(kx::test::currentProcessId()) + ".xml");
     std::ofstream(file) << plateDocument(fullPlateItems());
-    const std::string command = std::string(KX_CLI_PATH)
-        + " run 4 --url 'http://127.0.0.1:9/onvif/device_service?channel=1' --login admin --password x"
-          " manifest settings '{\"lpr.attributes.enable\": \"false\"}' video 777 metadata "
-        + file.string() + " 5 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::string out;
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.append(buffer.data(), n);
-    const int status = pclose(pipe);
+    const auto [status, out, error] = kx::test::runProcess(KX_CLI_PATH, {"run", "4",
+        "--url", "http://127.0.0.1:9/onvif/device_service?channel=1", "--login", "admin", "--password", "x",
+        "manifest", "settings", R"({"lpr.attributes.enable": "false"})", "video", "777", "metadata",
+        file.string(), "5"});
     fs::remove(file);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(status, 0) << out << error;
 
     std::vector<nlohmann::json> lines;
     std::istringstream stream(out);

@@ -1,15 +1,12 @@
 // The object-detection engine: probe against the simulated camera, manifests, and the plug-in
 // driven through the built module and the CLI as the host drives it.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +16,7 @@
 
 #include "support/camera_simulator.h"
 #include "support/log_capture.h"
+#include "support/process_runner.h"
 #include "support/test_host.h"
 
 #include "object_detection_test_support.h"
@@ -44,19 +42,14 @@ kx::host::CameraDescription cameraOf(const CameraSimulator& camera, int channel 
     return description;
 }
 
-/** Runs a shell command line; its exit status and standard output. */
-std::pair<int, std::string> runCli(const std::string& command)
+/** Runs the host CLI; its exit status and standard output. */
+std::pair<int, std::string> runCli(
+    const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {})
 {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {-1, ""};
-    std::string out;
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    kx::test::ProcessOptions options;
+    options.environment = environment;
+    const auto result = kx::test::runProcess(KX_CLI_PATH, arguments, options);
+    return {result.exitCode, result.out};
 }
 
 TEST(ObjectDetectionEngine, Probe)
@@ -142,10 +135,10 @@ TEST(ObjectDetectionEngine, Manifests)
 TEST(ObjectDetectionEngine, DeviceDependentCapabilityFromTheIniFile)
 {
     // A CLI process of its own reads the ini file afresh.
-    const auto dir = std::filesystem::temp_directory_path() / ("kx_objdet_ini_" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / ("kx_objdet_ini_" + std::to_string(kx::test::currentProcessId()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "stub_analytics_plugin_object_detection.ini") << "deviceDependent=true\n";
-    const auto [status, out] = runCli("NX_INI_DIR='" + dir.string() + "' " KX_CLI_PATH " engine-manifest 1 2>/dev/null");
+    const auto [status, out] = runCli({"engine-manifest", "1"}, {{"NX_INI_DIR", dir.string()}});
     std::filesystem::remove_all(dir);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(json::parse(out)["capabilities"], "deviceDependent");
@@ -193,10 +186,8 @@ TEST(ObjectDetectionModule, ThroughTheCli)
     CameraSimulator camera;
     camera.setParams(kAbilityType, "fullBodyEnable=1\n");
     const std::string frame = xmlFrame(xmlObject("7", "Person"));
-    std::string command = std::string(KX_CLI_PATH) + " run 1 --url '" + camera.deviceUrl() + "' --login admin"
-        " --password admin123 metadata-text '" + frame + "' 100 video 2000000 metadata-text '" + frame
-        + "' 100 2>/dev/null";
-    const auto [status, out] = runCli(command);
+    const auto [status, out] = runCli({"run", "1", "--url", camera.deviceUrl(), "--login", "admin",
+        "--password", "admin123", "metadata-text", frame, "100", "video", "2000000", "metadata-text", frame, "100"});
     EXPECT_EQ(status, 0) << out;
 
     std::vector<json> packets;

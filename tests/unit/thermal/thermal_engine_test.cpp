@@ -1,10 +1,7 @@
 // The thermal engine: its probe against the camera simulator, its manifest, and the whole plug-in
 // driven through the built module as the host drives it.
 
-#include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +11,7 @@
 
 #include "support/camera_simulator.h"
 #include "support/log_capture.h"
+#include "support/process_runner.h"
 #include "support/test_host.h"
 #include "thermal_test_support.h"
 
@@ -175,7 +173,7 @@ TEST(ThermalEngine, DeviceDependentCapability)
         / ("kx_thermal_ini_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "analytics_plugin_instrusion.ini") << "deviceDependent=true\n";
-    setenv("NX_INI_DIR", dir.string().c_str(), 1);
+    kx::test::setEnvironmentVariable("NX_INI_DIR", dir.string());
     auto engine = nx::sdk::makeRefCounted<Engine>();
     EXPECT_EQ(nlohmann::json::parse(engine->manifest().value())["capabilities"], "deviceDependent");
     std::filesystem::remove_all(dir);
@@ -238,16 +236,10 @@ TEST(ThermalEngine, AlarmThroughTheHostCli)
     std::ofstream(file) << thermal_test::notification("tns1:RuleEngine/TemperatureAlarm/RiseWarning",
         thermal_test::item("State", "true") + thermal_test::item("WarningValue", "3"));
 
-    const std::string command = std::string(KX_CLI_PATH) + " run 2 --url http://127.0.0.1:1/?channel=1"
-        " --login admin --password secret metadata " + file.string() + " 77 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::string out;
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.append(buffer.data(), n);
-    EXPECT_EQ(pclose(pipe), 0);
+    const auto [status, out, error] = kx::test::runProcess(KX_CLI_PATH, {"run", "2",
+        "--url", "http://127.0.0.1:1/?channel=1", "--login", "admin", "--password", "secret",
+        "metadata", file.string(), "77"});
+    EXPECT_EQ(status, 0) << error;
     std::filesystem::remove_all(dir);
 
     const auto eventLine = out.find(R"("packet":"event")");
