@@ -68,6 +68,7 @@ struct ValueRef
     bool ownIsFlag = false;
 
     bool isFlag() const { return flag != nullptr || (ownName != nullptr && ownIsFlag); }
+    bool isSet() const { return flag != nullptr || number != nullptr || ownName != nullptr; }
     int get(const RuleValues& values) const;
     void set(RuleValues& values, int value) const;
 };
@@ -107,6 +108,7 @@ enum class CameraWrite
 {
     always,
     whenDualOutput, //< Only when the camera has more than one alarm output.
+    whileFlagOn, //< Only while the key's condition flag is on.
 };
 
 /** One key of the camera's parameter reply and set request (set request order). */
@@ -115,6 +117,7 @@ struct CameraKey
     const char* key;
     ValueRef value;
     CameraWrite write = CameraWrite::always;
+    ValueRef condition{}; //< The flag of CameraWrite::whileFlagOn.
 };
 
 enum class SettingKind
@@ -123,6 +126,17 @@ enum class SettingKind
     number, //< SpinBox, decimal.
     limitType, //< ComboBox of the four limit types; targetTypeEnable and targetType.
     outputChannel, //< CheckBoxGroup of the alarm outputs; alarmOut and alarmOut2.
+    choice, //< ComboBox of a table of choices, each standing for a camera code.
+    activeSwitch, //< CheckBox ("isActive") whose change shows or hides the numbers it switches.
+    banner, //< An information line of the Section; no value.
+};
+
+/** One choice of a ComboBox: prefix + suffix stands for the camera's code. */
+struct Choice
+{
+    const char* suffix;
+    const char* caption;
+    int code;
 };
 
 enum class ModelGroup
@@ -142,6 +156,17 @@ struct HostSetting
     int defaultValue = 0; //< SpinBox default (CheckBoxes default to false).
     int minValue = 0;
     int maxValue = 0;
+
+    Table<Choice> choices{}; //< choice: the first is the model's default.
+    int choiceFallback = 0; //< choice: the code of a host value that is none of the choices.
+    /**
+     * A number present only while this flag is on: shown then, and read or reported only when
+     * the host's values hold its name (never added to them).
+     */
+    ValueRef presentWhile{};
+    /** When set, the SpinBox's default and minimum are lowValue's, its maximum highValue's. */
+    ValueRef lowValue{};
+    ValueRef highValue{};
 };
 
 // Rows that many rules share, composed into their tables with composeTables.
@@ -158,6 +183,17 @@ Table<HostSetting> limitTypeSetting();
 Table<CameraKey> snapshotCameraKey();
 /** The "Snapshot" CheckBox, last of the "Action" group. */
 Table<HostSetting> snapshotSetting();
+
+HostSetting choiceSetting(const char* suffix, ValueRef value, const char* caption,
+    Table<Choice> choices, int fallback);
+HostSetting activeSwitch(const char* suffix, ValueRef value, const char* caption);
+HostSetting banner(const char* text);
+/** A SpinBox present only while flag is on, with a fixed range. */
+HostSetting numberWhileOn(const char* suffix, ValueRef value, const char* caption, ValueRef flag,
+    int defaultValue, int minValue, int maxValue);
+/** A SpinBox present only while flag is on, its range (and default, the low end) the camera's. */
+HostSetting numberWhileOn(const char* suffix, ValueRef value, const char* caption, ValueRef flag,
+    ValueRef low, ValueRef high);
 
 /** The camera keys alarmOut to alarmLED that every rule writes after its own (alarmOut2 only
  *  with two outputs). */
@@ -194,13 +230,32 @@ enum class ScheduleReply
     firstEntryUncounted,
 };
 
+/** A Data item that is logged with its label. */
+struct LoggedItem
+{
+    const char* name;
+    const char* label;
+};
+
+/** How a state item's value gives the event's state. */
+enum class StateReading
+{
+    flag, //< toBool of the value.
+    /** A whole number, active above 0, its text as received an attribute named as the state
+     *  item; an unreadable number gives no event. */
+    count,
+};
+
 /** Log lines of the notification walk that some rules write and others do not. */
 struct NotificationLogs
 {
     bool keyObjectId = true; //< "parse objectId:" for the ObjectId of the Key element.
     bool dataObjectId = true; //< "parse objectId:" for ObjectId items of Data.
     bool classTypes = true; //< "parse ClassType:".
-    bool stateValue = false; //< "parse state:" + value.
+    bool stateValue = false; //< stateLabel + value.
+    const char* stateLabel = "parse state:";
+    /** Data items that are only logged: their label + value. */
+    Table<LoggedItem> items{};
     const char* offered = nullptr; //< A line for every notification offered.
     const char* topicMatched = nullptr; //< A line once the topic is the rule's.
 };
@@ -237,6 +292,7 @@ struct RuleDescriptor
     std::vector<CameraKey> cameraKeys;
     std::vector<HostSetting> hostSettings;
     Table<OwnValue> ownValues; //< The rule's own values with their start.
+    Table<CameraKey> abilityKeys; //< The rule's own limits in the limits reply (numbers).
 
     // Errors and logs.
     ErrorUpdate setTransportFailure = ErrorUpdate::replace; //< "Post Set Request Fail".
@@ -255,6 +311,11 @@ struct RuleDescriptor
     DataWalk dataWalk = DataWalk::allItems;
     /** "ClassTypes" items go to the object-attribute reader (which adds nothing today). */
     bool classTypesToObjectParser = false;
+    StateReading stateReading = StateReading::flag;
+
+    // Active setting (a host setting of kind activeSwitch): false answers its change even
+    // while the camera does not support the rule.
+    bool activeSwitchNeedsSupport = false;
 
     // Settings-model fragments, made once from the prefix (makeOutputChannelChoices).
     std::string singleOutputChannelChoices;

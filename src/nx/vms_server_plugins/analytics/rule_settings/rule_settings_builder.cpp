@@ -151,6 +151,43 @@ Table<HostSetting> actionHostSettings()
     return kActionHostSettings;
 }
 
+HostSetting choiceSetting(const char* suffix, ValueRef value, const char* caption,
+    Table<Choice> choices, int fallback)
+{
+    HostSetting setting{suffix, SettingKind::choice, value, ModelGroup::config, caption};
+    setting.choices = choices;
+    setting.choiceFallback = fallback;
+    return setting;
+}
+
+HostSetting activeSwitch(const char* suffix, ValueRef value, const char* caption)
+{
+    return HostSetting{suffix, SettingKind::activeSwitch, value, ModelGroup::config, caption};
+}
+
+HostSetting banner(const char* text)
+{
+    return HostSetting{"", SettingKind::banner, {}, ModelGroup::config, text};
+}
+
+HostSetting numberWhileOn(const char* suffix, ValueRef value, const char* caption, ValueRef flag,
+    int defaultValue, int minValue, int maxValue)
+{
+    HostSetting setting{suffix, SettingKind::number, value, ModelGroup::config, caption,
+        defaultValue, minValue, maxValue};
+    setting.presentWhile = flag;
+    return setting;
+}
+
+HostSetting numberWhileOn(const char* suffix, ValueRef value, const char* caption, ValueRef flag,
+    ValueRef low, ValueRef high)
+{
+    HostSetting setting = numberWhileOn(suffix, value, caption, flag, 0, 0, 0);
+    setting.lowValue = low;
+    setting.highValue = high;
+    return setting;
+}
+
 RuleDescriptor finishDescriptor(RuleDescriptor descriptor)
 {
     descriptor.singleOutputChannelChoices = makeOutputChannelChoices(descriptor.prefix, false);
@@ -191,8 +228,7 @@ std::string RuleSettingsBuilder::getSettingSection() const
     {
         if (!isRuleSupported())
             return {};
-        return makeSection(
-            m_d, m_figures->repeaterItem(m_d, m_values.maxRegionNum), m_values.alarmOutCount);
+        return makeSection(m_d, m_figures->repeaterItem(m_d, m_values.maxRegionNum), m_values);
     }
     catch (const std::exception& e)
     {
@@ -301,7 +337,7 @@ int RuleSettingsBuilder::parseGetAbilityReqCommand(const std::string& reply)
     forEachReplyLine(reply,
         [this](const std::string& key, const std::string& value)
         {
-            if (readOwnAbilityLine(key, value))
+            if (readOwnAbilityLine(key, value) || readAbilityKey(key, value))
                 return true;
             const bool isOutputs = key == kParamAlarmOutCount;
             if (!isOutputs && key != kParamMaxRegionNum)
@@ -367,6 +403,19 @@ bool RuleSettingsBuilder::readCameraKey(const std::string& key, const std::strin
     return false;
 }
 
+bool RuleSettingsBuilder::readAbilityKey(const std::string& key, const std::string& value)
+{
+    for (const CameraKey& abilityKey: m_d.abilityKeys)
+    {
+        if (key != abilityKey.key)
+            continue;
+        if (const auto number = parseInt(value))
+            abilityKey.value.set(m_values, *number);
+        return true;
+    }
+    return false;
+}
+
 std::string RuleSettingsBuilder::figureSettingName(int number) const
 {
     return std::string(m_d.prefix) + m_figures->settingWord() + toString(number) + kSuffixFigure;
@@ -385,11 +434,37 @@ std::string RuleSettingsBuilder::buildFigureSetting(int number) const
 void RuleSettingsBuilder::readHostSetting(const HostSetting& setting, SettingsMap& values)
 {
     const std::string name = std::string(m_d.prefix) + setting.suffix;
+    if (setting.kind == SettingKind::banner)
+        return;
+    if (setting.presentWhile.isSet())
+    {
+        // Never added to the host's values: only a number the dialog shows is taken.
+        const auto found = values.find(name);
+        if (setting.presentWhile.get(m_values) == 0 || found == values.end())
+            return;
+        if (const auto number = parseInt(found->second))
+            setting.value.set(m_values, *number);
+        return;
+    }
     const std::string& text = values[name];
     switch (setting.kind)
     {
         case SettingKind::flag:
+        case SettingKind::activeSwitch:
             setting.value.set(m_values, toBool(text) ? 1 : 0);
+            break;
+        case SettingKind::choice:
+        {
+            int code = setting.choiceFallback;
+            for (const Choice& choice: setting.choices)
+            {
+                if (text == std::string(m_d.prefix) + choice.suffix)
+                    code = choice.code;
+            }
+            setting.value.set(m_values, code);
+            break;
+        }
+        case SettingKind::banner:
             break;
         case SettingKind::number:
             if (const auto number = parseInt(text))
@@ -420,11 +495,38 @@ void RuleSettingsBuilder::readHostSetting(const HostSetting& setting, SettingsMa
 
 void RuleSettingsBuilder::writeHostSetting(const HostSetting& setting, SettingsMap& values) const
 {
-    std::string& text = values[std::string(m_d.prefix) + setting.suffix];
+    const std::string name = std::string(m_d.prefix) + setting.suffix;
+    if (setting.kind == SettingKind::banner)
+        return;
+    if (setting.presentWhile.isSet())
+    {
+        const auto found = values.find(name);
+        if (setting.presentWhile.get(m_values) != 0 && found != values.end())
+            found->second = toString(setting.value.get(m_values));
+        return;
+    }
+    std::string& text = values[name];
     switch (setting.kind)
     {
         case SettingKind::flag:
+        case SettingKind::activeSwitch:
             text = flagText(setting.value.get(m_values) != 0);
+            break;
+        case SettingKind::choice:
+        {
+            text.clear();
+            const int code = setting.value.get(m_values);
+            for (const Choice& choice: setting.choices)
+            {
+                if (choice.code == code)
+                {
+                    text = std::string(m_d.prefix) + choice.suffix;
+                    break;
+                }
+            }
+            break;
+        }
+        case SettingKind::banner:
             break;
         case SettingKind::number:
             text = toString(setting.value.get(m_values));
@@ -544,6 +646,8 @@ std::string RuleSettingsBuilder::buildSetReqUrl() const
     {
         if (cameraKey.write == CameraWrite::whenDualOutput && m_values.alarmOutCount <= 1)
             continue;
+        if (cameraKey.write == CameraWrite::whileFlagOn && cameraKey.condition.get(m_values) == 0)
+            continue;
         const int value = cameraKey.value.get(m_values);
         path += std::string("&") + cameraKey.key + "="
             + (cameraKey.value.isFlag() ? (value != 0 ? "1" : "0") : toString(value));
@@ -582,14 +686,60 @@ int RuleSettingsBuilder::parseSetReqCommand(const std::string& reply)
     return -1;
 }
 
-int RuleSettingsBuilder::onActiveSettingChanged(
-    SettingsMap& /*values*/, const std::string& /*activeSettingName*/)
+const HostSetting* RuleSettingsBuilder::activeSwitchSetting() const
 {
-    return 0;
+    for (const HostSetting& setting: m_d.hostSettings)
+    {
+        if (setting.kind == SettingKind::activeSwitch)
+            return &setting;
+    }
+    return nullptr;
+}
+
+int RuleSettingsBuilder::onActiveSettingChanged(
+    SettingsMap& values, const std::string& activeSettingName)
+{
+    try
+    {
+        const HostSetting* activeSwitch = activeSwitchSetting();
+        if (!activeSwitch || (m_d.activeSwitchNeedsSupport && !isRuleSupported()))
+            return 0;
+        const std::string name = std::string(m_d.prefix) + activeSwitch->suffix;
+        if (activeSettingName.find(name) == std::string::npos)
+            return 0;
+
+        // The model shows the user's choice until the answer is built; the restore that
+        // follows puts back what the camera state was.
+        m_savedActiveSwitch = activeSwitch->value.get(m_values);
+        const bool on = toBool(values[name]);
+        activeSwitch->value.set(m_values, on ? 1 : 0);
+        for (const HostSetting& setting: m_d.hostSettings)
+        {
+            if (!setting.presentWhile.isSet())
+                continue;
+            const std::string numberName = std::string(m_d.prefix) + setting.suffix;
+            if (on)
+                values.emplace(numberName, toString(setting.value.get(m_values)));
+            else
+                values.erase(numberName);
+        }
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        log() << m_d.className << "::onActiveSettingChanged failed: " << e.what();
+        return -1;
+    }
 }
 
 void RuleSettingsBuilder::restoreActiveSettingState()
 {
+    // Only a value saved by this rule's own change in the same cycle is put back: another
+    // rule's change, or a later apply, leaves the camera state as it is.
+    const HostSetting* activeSwitch = activeSwitchSetting();
+    if (activeSwitch && m_savedActiveSwitch)
+        activeSwitch->value.set(m_values, *m_savedActiveSwitch);
+    m_savedActiveSwitch.reset();
 }
 
 bool RuleSettingsBuilder::readOwnAbilityLine(const std::string&, const std::string&)
@@ -765,6 +915,10 @@ void RuleSettingsBuilder::walkDataItems(NotificationWalk& walk) const
                     log() << "parse ClassType:" << value;
                 onClassTypes(value, walk);
             }
+            else if (const LoggedItem* logged = loggedItem(name))
+            {
+                log() << logged->label << value;
+            }
             else
             {
                 onDataItem(name, value, walk);
@@ -775,18 +929,44 @@ void RuleSettingsBuilder::walkDataItems(NotificationWalk& walk) const
     }
 }
 
+const LoggedItem* RuleSettingsBuilder::loggedItem(const char* name) const
+{
+    for (const LoggedItem& item: m_d.notificationLogs.items)
+    {
+        if (compareNodeName(name, item.name) == 0)
+            return &item;
+    }
+    return nullptr;
+}
+
 void RuleSettingsBuilder::takeState(
     const char* name, const char* value, NotificationWalk& walk) const
 {
     if (m_d.notificationLogs.stateValue)
-        log() << "parse state:" << value;
-    const bool state = readState(name, value);
+        log() << m_d.notificationLogs.stateLabel << value;
+    bool state = false;
+    if (m_d.stateReading == StateReading::count)
+    {
+        const auto count = parseInt(value);
+        if (!count)
+            return; //< An unreadable count is no event.
+        state = *count > 0;
+    }
+    else
+    {
+        state = readState(name, value);
+    }
     if (!walk.event)
         walk.event = nx::sdk::makeRefCounted<EventMetadata>();
     walk.event->setTypeId(m_d.eventTypeId);
     walk.event->setCaption(
         std::string(m_d.eventCaption) + (state ? kEventStateStarted : kEventStateFinished));
     walk.event->setIsActive(state);
+    if (m_d.stateReading == StateReading::count && !m_d.stateItems.empty())
+    {
+        walk.event->addAttribute(
+            nx::sdk::makeRefCounted<nx::sdk::Attribute>(*m_d.stateItems.begin(), value, 1.0F));
+    }
 }
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings

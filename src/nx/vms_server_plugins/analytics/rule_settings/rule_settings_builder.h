@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nx/kit/debug.h>
@@ -92,11 +93,13 @@ protected:
 private:
     // Parameter reply.
     bool readCameraKey(const std::string& key, const std::string& value);
+    bool readAbilityKey(const std::string& key, const std::string& value);
     // Host settings.
     void readHostSetting(const HostSetting& setting, SettingsMap& values);
     void writeHostSetting(const HostSetting& setting, SettingsMap& values) const;
     int applyFigureSettings(SettingsMap& values, std::string& errorText);
     void applyDefaultSchedule();
+    const HostSetting* activeSwitchSetting() const;
     // Requests.
     void logRequest(const char* operation, const std::string& path, const std::string& reply) const;
     // Notification.
@@ -108,6 +111,7 @@ private:
     void walkDataItems(NotificationWalk& walk) const;
     void takeState(const char* name, const char* value, NotificationWalk& walk) const;
     bool isStateItem(const char* name) const;
+    const LoggedItem* loggedItem(const char* name) const;
 
     const RuleDescriptor& m_d;
     std::atomic<bool> m_reportEnabled;
@@ -115,6 +119,9 @@ private:
     DeviceConnectionInfo m_connection;
     RuleValues m_values;
     std::unique_ptr<FigureSet> m_figures;
+    /** The active switch's value before this rule's own active-setting change, until the
+     *  restore of that same change. */
+    std::optional<int> m_savedActiveSwitch;
 };
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings

@@ -162,9 +162,52 @@ std::string makeFigureRepeater(const std::string& prefix, const RegionFigureKind
     });
 }
 
-std::string makeSection(
-    const RuleDescriptor& d, const std::string& figureRepeater, int alarmOutCount)
+std::string makeActiveCheckBox(const std::string& caption, const std::string& name)
 {
+    return object({
+        member("type", "\"CheckBox\""),
+        member("caption", jsonString(caption)),
+        member("name", jsonString(name)),
+        member("isActive", "true"),
+        member("defaultValue", "false"),
+    });
+}
+
+std::string makeBanner(const std::string& text)
+{
+    return object({
+        member("type", "\"Banner\""),
+        member("icon", "\"info\""),
+        member("text", jsonString(text)),
+    });
+}
+
+std::string makeChoiceComboBox(
+    const std::string& caption, const std::string& prefix, const char* suffix, Table<Choice> choices)
+{
+    std::string range;
+    std::string captions;
+    for (const Choice& choice: choices)
+    {
+        const std::string value = jsonString(prefix + choice.suffix);
+        range += (range.empty() ? "" : ", ") + value;
+        captions += (captions.empty() ? "" : ", ") + value + ": " + jsonString(choice.caption);
+    }
+    return object({
+        member("type", "\"ComboBox\""),
+        member("caption", jsonString(caption)),
+        member("name", jsonString(prefix + suffix)),
+        member("defaultValue",
+            choices.empty() ? "\"\"" : jsonString(prefix + choices.begin()->suffix)),
+        member("range", "[" + range + "]"),
+        member("itemCaptions", "{" + captions + "}"),
+    });
+}
+
+std::string makeSection(
+    const RuleDescriptor& d, const std::string& figureRepeater, const RuleValues& values)
+{
+    const int alarmOutCount = values.alarmOutCount;
     std::vector<std::string> config;
     std::vector<std::string> action;
     for (const HostSetting& setting: d.hostSettings)
@@ -177,8 +220,28 @@ std::string makeSection(
                 item = makeCheckBox(setting.caption, name);
                 break;
             case SettingKind::number:
-                item = makeSpinBox(setting.caption, name,
-                    setting.defaultValue, setting.minValue, setting.maxValue);
+                if (setting.presentWhile.isSet() && setting.presentWhile.get(values) == 0)
+                    continue;
+                if (setting.lowValue.isSet() && setting.highValue.isSet())
+                {
+                    const int low = setting.lowValue.get(values);
+                    item = makeSpinBox(
+                        setting.caption, name, low, low, setting.highValue.get(values));
+                }
+                else
+                {
+                    item = makeSpinBox(setting.caption, name,
+                        setting.defaultValue, setting.minValue, setting.maxValue);
+                }
+                break;
+            case SettingKind::choice:
+                item = makeChoiceComboBox(setting.caption, d.prefix, setting.suffix, setting.choices);
+                break;
+            case SettingKind::activeSwitch:
+                item = makeActiveCheckBox(setting.caption, name);
+                break;
+            case SettingKind::banner:
+                item = makeBanner(setting.caption);
                 break;
             case SettingKind::limitType:
                 item = makeLimitTypeComboBox(d.prefix);

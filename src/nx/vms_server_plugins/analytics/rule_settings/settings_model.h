@@ -23,6 +23,12 @@ std::string makeCheckBox(const std::string& caption, const std::string& name);
 std::string makeSpinBox(
     const std::string& caption, const std::string& name, int defaultValue, int minValue, int maxValue);
 std::string makeLimitTypeComboBox(const std::string& prefix);
+/** A CheckBox whose change the host reports at once ("isActive"). */
+std::string makeActiveCheckBox(const std::string& caption, const std::string& name);
+std::string makeBanner(const std::string& text);
+/** A ComboBox of prefix + suffix choices; the first is the default. */
+std::string makeChoiceComboBox(
+    const std::string& caption, const std::string& prefix, const char* suffix, Table<Choice> choices);
 std::string makeOutputChannelGroup(const RuleDescriptor& descriptor, int alarmOutCount);
 std::string makeGroupBox(const std::string& caption, const std::vector<std::string>& items);
 
@@ -36,6 +42,6 @@ std::string makeFigureRepeater(const std::string& prefix, const RegionFigureKind
  * "Action" group, the two groups holding the descriptor's host settings in table order.
  */
 std::string makeSection(
-    const RuleDescriptor& descriptor, const std::string& figureRepeater, int alarmOutCount);
+    const RuleDescriptor& descriptor, const std::string& figureRepeater, const RuleValues& values);
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings
