@@ -5,9 +5,11 @@
 #include "fight_setting_builder.h"
 #include "instrusion_setting_builder.h"
 #include "leavearea_setting_builder.h"
+#include "multi_loitering_setting_builder.h"
 #include "noparking_setting_builder.h"
 #include "periIntrus_setting_builder.h"
 #include "quelen_setting_builder.h"
+#include "retrograde_setting_builder.h"
 #include "running_setting_builder.h"
 #include "smart_motion_setting_builder.h"
 
@@ -31,6 +33,8 @@ IntelligentSettingCollection::Builders IntelligentSettingCollection::makeBuilder
     // leave area, smart motion, illegal parking, fall, fight, running, area people limit,
     // perimeter.
     builders.push_back(std::make_unique<InstrusionSettingsBuilder>());
+    builders.push_back(std::make_unique<multiLoiteringSettingsBuilder>());
+    builders.push_back(std::make_unique<retrogradeSettingsBuilder>());
     builders.push_back(std::make_unique<enterAreaSettingsBuilder>());
     builders.push_back(std::make_unique<leaveAreaSettingsBuilder>());
     builders.push_back(std::make_unique<smartMotionSettingsBuilder>());

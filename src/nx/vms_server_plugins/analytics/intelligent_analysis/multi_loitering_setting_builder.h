@@ -1,0 +1,16 @@
+#pragma once
+
+#include <nx/vms_server_plugins/analytics/rule_settings/rule_settings_builder.h>
+
+namespace nx::vms_server_plugins::analytics::intelligent_analysis {
+
+/** The multi-loitering rule: several objects loitering in the drawn polygons. */
+class multiLoiteringSettingsBuilder: public rule_settings::RuleSettingsBuilder
+{
+public:
+    multiLoiteringSettingsBuilder();
+
+    static const rule_settings::RuleDescriptor& ruleDescriptor();
+};
+
+} // namespace nx::vms_server_plugins::analytics::intelligent_analysis

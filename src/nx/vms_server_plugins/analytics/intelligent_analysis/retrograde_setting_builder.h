@@ -1,0 +1,16 @@
+#pragma once
+
+#include <nx/vms_server_plugins/analytics/rule_settings/rule_settings_builder.h>
+
+namespace nx::vms_server_plugins::analytics::intelligent_analysis {
+
+/** The retrograde rule: motion against the drawn polygons' direction, limited by target kind. */
+class retrogradeSettingsBuilder: public rule_settings::RuleSettingsBuilder
+{
+public:
+    retrogradeSettingsBuilder();
+
+    static const rule_settings::RuleDescriptor& ruleDescriptor();
+};
+
+} // namespace nx::vms_server_plugins::analytics::intelligent_analysis
