@@ -27,9 +27,9 @@ bool contains(std::string_view text, std::string_view part)
 }
 
 /**
- * What a settings model of the rule base is made of: per rule, whether the camera supports it
- * and the camera's region and alarm-output limits; everything else in it is fixed per rule.
- * Nothing when a rule of another kind may make its model of other things.
+ * What a settings model of the rule base is made of: per rule, whether the camera supports it,
+ * the camera's limits and the switches its numbers follow; everything else in it is fixed per
+ * rule. Nothing when a rule of another kind may make its model of other things.
  */
 std::optional<std::vector<int>> modelInputs(const rule_settings::SettingCollection& collection)
 {
@@ -40,9 +40,7 @@ std::optional<std::vector<int>> modelInputs(const rule_settings::SettingCollecti
         const auto rule = dynamic_cast<const rule_settings::RuleSettingsBuilder*>(builder.get());
         if (!rule)
             return std::nullopt;
-        inputs.push_back(rule->isRuleSupported() ? 1 : 0);
-        inputs.push_back(rule->values().maxRegionNum);
-        inputs.push_back(rule->values().alarmOutCount);
+        rule->appendModelInputs(inputs);
     }
     return inputs;
 }

@@ -686,6 +686,21 @@ int RuleSettingsBuilder::parseSetReqCommand(const std::string& reply)
     return -1;
 }
 
+void RuleSettingsBuilder::appendModelInputs(std::vector<int>& inputs) const
+{
+    inputs.push_back(isRuleSupported() ? 1 : 0);
+    inputs.push_back(m_values.maxRegionNum);
+    inputs.push_back(m_values.alarmOutCount);
+    for (const HostSetting& setting: m_d.hostSettings)
+    {
+        for (const ValueRef* input: {&setting.presentWhile, &setting.lowValue, &setting.highValue})
+        {
+            if (input->isSet())
+                inputs.push_back(input->get(m_values));
+        }
+    }
+}
+
 const HostSetting* RuleSettingsBuilder::activeSwitchSetting() const
 {
     for (const HostSetting& setting: m_d.hostSettings)

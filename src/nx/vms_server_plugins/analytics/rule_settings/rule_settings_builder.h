@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nx/kit/debug.h>
 
@@ -53,6 +54,11 @@ public:
     const DeviceConnectionInfo& connection() const { return m_connection; }
     bool isRuleSupported() const { return m_ruleSupported.load(); }
     bool isReportEnabled() const { return m_reportEnabled.load(); }
+    /**
+     * What the rule's texts of the settings model are made of besides fixed data: its support,
+     * the camera's limits, and the switches and camera values that its numbers follow.
+     */
+    void appendModelInputs(std::vector<int>& inputs) const;
 
 protected:
     // The steps of the operations, by their usual names.
