@@ -95,6 +95,7 @@ RuleDescriptor makeDescriptor()
     d.notificationLogs.stateValue = true;
     d.notificationLogs.stateLabel = "parse objectId:";
     d.notificationLogs.items = kLoggedItems;
+    d.classTypesToObjectParser = true;
     return finishDescriptor(d);
 }
 

@@ -11,8 +11,6 @@ namespace {
 const CameraKey kOwnCameraKeys[] = {
     {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
     {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
-    {kParamTargetTypeEnable, flagValue(&RuleValues::targetTypeEnable)},
-    {kParamTargetType, numberValue(&RuleValues::targetType)},
 };
 
 const HostSetting kOwnHostSettings[] = {
@@ -20,7 +18,6 @@ const HostSetting kOwnHostSettings[] = {
         ModelGroup::config, "Enable"},
     {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
         ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
-    {kSuffixLimitType, SettingKind::limitType, {}, ModelGroup::config, "LimitType"},
 };
 
 // The object id gives the state; the first one decides and ends the walk.
@@ -50,14 +47,17 @@ RuleDescriptor makeDescriptor()
     d.stateItems = kStateItems;
     d.eventCaption = kRuleRetrograde;
 
-    d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
-    d.hostSettings = composeTables<HostSetting>({kOwnHostSettings, actionHostSettings()});
+    d.cameraKeys = composeTables<CameraKey>(
+        {kOwnCameraKeys, limitTypeCameraKeys(), alarmCameraKeys()});
+    d.hostSettings = composeTables<HostSetting>(
+        {kOwnHostSettings, limitTypeSetting(), actionHostSettings()});
 
     d.setTransportFailure = ErrorUpdate::append;
     d.dataWalk = DataWalk::untilStateItem;
     d.notificationLogs.stateValue = true;
     d.notificationLogs.stateLabel = "parse objectId:";
     d.notificationLogs.items = kLoggedItems;
+    d.classTypesToObjectParser = true;
     return finishDescriptor(d);
 }
 
