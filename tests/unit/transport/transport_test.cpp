@@ -476,6 +476,45 @@ TEST_F(Transport, CamerasTakingTurnsEachPayOneChallenge)
     EXPECT_EQ(digestRecordCount(), size_t{kCameras});
 }
 
+// An empty password is a password like any other: the challenge is answered over both schemes.
+TEST_F(Transport, EmptyPasswordStillAnswersTheChallenge)
+{
+    for (const bool https: {false, true})
+    {
+        SCOPED_TRACE(https ? "https" : "http");
+        CameraOptions options;
+        options.https = https;
+        options.digest.password = "";
+        CameraSimulator camera(options);
+        camera.setParams("perimeterParam", "x=1\n");
+        std::string reply;
+        ASSERT_EQ(get(camera, reply, 0, kPath, ""), 0);
+        EXPECT_EQ(reply, "x=1\n");
+        const auto requests = camera.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_TRUE(requests[1].authenticated);
+    }
+}
+
+// A camera named rather than numbered: the name is looked up within the call's time, and every
+// address it has is tried in turn.
+TEST_F(Transport, CameraByName)
+{
+    for (const bool https: {false, true})
+    {
+        SCOPED_TRACE(https ? "https" : "http");
+        CameraOptions options;
+        options.https = https;
+        CameraSimulator camera(options);
+        camera.setParams("perimeterParam", "x=1\n");
+        std::string reply;
+        ASSERT_EQ(https
+            ? https_post("localhost", camera.port(), kLogin, kPassword, kPath, reply, 2)
+            : http_post("localhost", camera.port(), kLogin, kPassword, kPath, reply, 2), 0);
+        EXPECT_EQ(reply, "x=1\n");
+    }
+}
+
 // Time-outs: 0 or less selects the default (2 s over HTTP, 10 s over HTTPS); the cases run at
 // once so the whole table costs about its slowest case.
 TEST_F(Transport, TimeOuts)

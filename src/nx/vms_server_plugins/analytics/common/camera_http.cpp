@@ -27,6 +27,7 @@
 #include <mutex>
 #include <thread>
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -244,6 +245,80 @@ bool isAddressText(const std::string& host)
 
 // --- One connection ---------------------------------------------------------------------------
 
+#ifndef _WIN32
+// The TLS library writes to its socket with write(), which raises SIGPIPE when the camera has
+// closed the connection: that would end the host's process. Its own socket BIO is replaced by
+// one that reads and writes with recv and send(MSG_NOSIGNAL).
+
+SocketHandle bioSocket(BIO* bio)
+{
+    return *static_cast<const SocketHandle*>(BIO_get_data(bio));
+}
+
+int bioWrite(BIO* bio, const char* data, int size)
+{
+    BIO_clear_retry_flags(bio);
+    const auto sent = ::send(bioSocket(bio), data, static_cast<size_t>(size), kSendFlags);
+    if (sent < 0 && (isWouldBlock(lastSocketError()) || isInterrupted(lastSocketError())))
+        BIO_set_retry_write(bio);
+    return static_cast<int>(sent);
+}
+
+int bioRead(BIO* bio, char* data, int size)
+{
+    BIO_clear_retry_flags(bio);
+    const auto received = ::recv(bioSocket(bio), data, static_cast<size_t>(size), 0);
+    if (received < 0 && (isWouldBlock(lastSocketError()) || isInterrupted(lastSocketError())))
+        BIO_set_retry_read(bio);
+    return static_cast<int>(received);
+}
+
+int bioPuts(BIO* bio, const char* text)
+{
+    return bioWrite(bio, text, static_cast<int>(std::strlen(text)));
+}
+
+long bioControl(BIO*, int command, long, void*)
+{
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+const BIO_METHOD* socketBioMethod()
+{
+    static BIO_METHOD* const method = []()
+        {
+            BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "camera socket");
+            if (made)
+            {
+                BIO_meth_set_write(made, bioWrite);
+                BIO_meth_set_read(made, bioRead);
+                BIO_meth_set_puts(made, bioPuts);
+                BIO_meth_set_ctrl(made, bioControl);
+            }
+            return made;
+        }();
+    return method;
+}
+
+/** Gives ssl a BIO over socket (which must outlive it); false when none could be made. */
+bool attachSocket(SSL* ssl, SocketHandle* socket)
+{
+    const BIO_METHOD* method = socketBioMethod();
+    BIO* bio = method ? BIO_new(method) : nullptr;
+    if (!bio)
+        return false;
+    BIO_set_data(bio, socket);
+    BIO_set_init(bio, 1);
+    SSL_set_bio(ssl, bio, bio);
+    return true;
+}
+#else
+bool attachSocket(SSL* ssl, SocketHandle* socket)
+{
+    return SSL_set_fd(ssl, static_cast<int>(*socket)) == 1;
+}
+#endif
+
 struct SslContextDeleter
 {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
@@ -282,7 +357,7 @@ public:
     ExchangeError startTls(SSL_CTX* context, const std::string& serverName)
     {
         m_ssl = SSL_new(context);
-        if (!m_ssl || SSL_set_fd(m_ssl, static_cast<int>(m_socket)) != 1)
+        if (!m_ssl || !attachSocket(m_ssl, &m_socket))
             return ExchangeError::tls;
         if (!serverName.empty())
         {
