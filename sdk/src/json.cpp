@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +79,13 @@ void dumpString(const std::string& value, std::string& out)
     }
     out += '"';
 }
+
+/**
+ * Deepest nesting the reader takes. The reader itself does not recurse, but the conversion below
+ * recurses once per level: unlimited, a value of a few thousand '[' (a host setting, say)
+ * overflows a host thread's stack. Real values nest a handful of levels.
+ */
+constexpr int kMaxNestingDepth = 128;
 
 Json fromNlohmann(const nlohmann::json& value)
 {
@@ -216,7 +225,18 @@ Json Json::parse(const std::string& in, std::string& err)
     }
     try
     {
-        auto parsed = nlohmann::json::parse(in, /*callback*/ nullptr, /*allow_exceptions*/ true,
+        const auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&)
+        {
+            // depth counts the containers around the one that starts.
+            if ((event == nlohmann::json::parse_event_t::object_start
+                    || event == nlohmann::json::parse_event_t::array_start)
+                && depth >= kMaxNestingDepth)
+            {
+                throw std::runtime_error("nesting deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+            }
+            return true;
+        };
+        auto parsed = nlohmann::json::parse(in, limitDepth, /*allow_exceptions*/ true,
             /*ignore_comments*/ false);
         return fromNlohmann(parsed);
     }
