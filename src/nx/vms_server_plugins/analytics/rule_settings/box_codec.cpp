@@ -77,19 +77,6 @@ const FigurePointCodec& gridPointCodec()
     return kGridCodec;
 }
 
-int parseBoxFigureSetting(const std::string& text, PolygonRegion& box, std::string& error)
-{
-    bool clamped = false;
-    return parseFigureValue(text, box, error, kGridCodec, clamped);
-}
-
-int buildBoxFigureSetting(int number, std::string& out, const PolygonRegion& box,
-    const char* prefix, const char* defaultColor)
-{
-    out = buildFigureValue(number, box, prefix, defaultColor, kGridCodec);
-    return 0;
-}
-
 std::string buildBoxRegionQuery(const PolygonRegion* boxes, std::size_t boxesSize, int count)
 {
     const int c = boxes ? std::clamp(count, 0, static_cast<int>(boxesSize)) : 0;

@@ -37,19 +37,10 @@ double gridToFraction(float grid, double extent);
 int gridToInt(float grid);
 
 /**
- * Reads a box figure value into the entry: as the polygon reader does, except that the points
- * go into the grid and a figure needs 2 to 8 points. -1 with the JSON reader's message when the
- * text is not JSON; 0 when it holds no figure or one that cannot be taken (the entry unchanged);
- * else the number of points taken.
+ * Boxes: the grid, two to eight points (the first two are the corners). The grid reaches past
+ * the picture on the left and top, as far as the box list's integers allow.
  */
-int parseBoxFigureSetting(const std::string& text, PolygonRegion& box, std::string& error);
-
-/** Boxes: the grid, two to eight points (the first two are the corners). */
 const FigurePointCodec& gridPointCodec();
-
-/** The box figure value of an entry (always 0); the empty value for a negative number or no points. */
-int buildBoxFigureSetting(int number, std::string& out, const PolygonRegion& box,
-    const char* prefix, const char* defaultColor);
 
 /**
  * "&regionCount=1&regionBegin=1&motionDetectionAreaCount=N..." for the first count boxes,

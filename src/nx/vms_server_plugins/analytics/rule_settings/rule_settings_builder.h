@@ -93,7 +93,6 @@ protected:
     std::string requestPath(const char* action, const char* type) const;
     std::string figureSettingName(int number) const;
 
-    RuleValues& mutableValues() { return m_values; }
     void withdrawRule() { m_ruleSupported.store(false); }
 
 private:
