@@ -95,6 +95,8 @@ TEST(ObjectDetectionAgent, BoundingBoxConversion)
         {R"(left="abc" top="1" right="1" bottom="-1")", 0.5F, 0, 0.5F, 1},
         {R"(left=" +0.5e0xyz" top="1,5" right="1" bottom="-1")", 0.75F, 0, 0.25F, 1},
         {"", -1, -1, -1, -1},
+        // Names compare without prefix and case; the first attribute of a name counts.
+        {R"(tt:LEFT="0" left="-1" Top="0" x:right="0.5" BOTTOM="-0.5" bottom="1")", 0.5F, 0.5F, 0.25F, 0.25F},
         // Far outside the camera's range: the extents overflow a float and are held finite.
         {R"(left="-3e38" top="3e38" right="3e38" bottom="-3e38")", -1.5e38F, -1.5e38F, FLT_MAX / 2, FLT_MAX / 2},
         {R"(left="3e38" top="-3e38" right="-3e38" bottom="3e38")", 1.5e38F, 1.5e38F, -FLT_MAX / 2, -FLT_MAX / 2},

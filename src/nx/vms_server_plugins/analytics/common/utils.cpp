@@ -35,6 +35,19 @@ int compareIgnoringCase(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : 1;
 }
 
+/** The lookups' test: most names differ in length, which settles it at once. */
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        if (toLowerAscii(a[i]) != toLowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
 bool localNameIs(const tinyxml2::XMLElement* element, const char* name)
 {
     if (!name)
@@ -120,7 +133,7 @@ const tinyxml2::XMLElement* findChildElement(const tinyxml2::XMLElement* element
     for (auto* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
     {
         const char* childName = child->Name();
-        if (childName && compareIgnoringCase(localName(localName(childName)), wanted) == 0)
+        if (childName && equalsIgnoringCase(localName(localName(childName)), wanted))
             return child;
     }
     return nullptr;
@@ -140,10 +153,33 @@ const char* getAttributeValue(const tinyxml2::XMLElement* element, const char* n
     for (auto* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
     {
         const char* attributeName = attribute->Name();
-        if (attributeName && compareIgnoringCase(localName(attributeName), wanted) == 0)
+        if (attributeName && equalsIgnoringCase(localName(attributeName), wanted))
             return attribute->Value();
     }
     return nullptr;
+}
+
+void getAttributeValues(
+    const tinyxml2::XMLElement* element, const char* const* names, const char** values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = nullptr;
+    if (!element)
+        return;
+    for (auto* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
+    {
+        const char* attributeName = attribute->Name();
+        if (!attributeName)
+            continue;
+        const std::string_view name = localName(attributeName);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            if (!values[i] && names[i] && equalsIgnoringCase(name, localName(names[i])))
+            {
+                values[i] = attribute->Value();
+            }
+        }
+    }
 }
 
 int queryFloatAttribute(const tinyxml2::XMLElement* element, const char* name, float& value)

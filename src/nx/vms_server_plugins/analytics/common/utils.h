@@ -52,6 +52,13 @@ tinyxml2::XMLElement* findChildElement(tinyxml2::XMLElement* element, const char
 const char* getAttributeValue(const tinyxml2::XMLElement* element, const char* name);
 
 /**
+ * Several attributes in one walk over the element's attributes: values[i] becomes what
+ * getAttributeValue(element, names[i]) gives.
+ */
+void getAttributeValues(
+    const tinyxml2::XMLElement* element, const char* const* names, const char** values, std::size_t count);
+
+/**
  * Reads the attribute found as by getAttributeValue as a float (leading blanks, sign, digits,
  * '.', exponent; trailing text ignored; never locale-dependent). Returns 0 when the attribute was
  * found (a value that is no number gives 0.0f), -1 when not found (value left unchanged).

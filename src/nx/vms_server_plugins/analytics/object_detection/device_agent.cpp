@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -101,30 +102,43 @@ float halfExtent(float difference)
     return std::clamp(difference, -FLT_MAX, FLT_MAX) * 0.5F;
 }
 
+/** An attribute read as queryFloatAttribute reads it: false when it is missing. */
+bool readCoordinate(const char* text, float& value)
+{
+    if (!text)
+        return false;
+    value = parseFloat(text).value_or(0.0F);
+    return true;
+}
+
 /** Camera box: -1..1 with the vertical axis up; host box: 0..1 from the top-left corner. */
 Rect boxFromCamera(const tinyxml2::XMLElement* boundingBox)
 {
+    static constexpr const char* kCoordinates[] = {kXmlLeft, kXmlTop, kXmlRight, kXmlBottom};
+    const char* texts[std::size(kCoordinates)];
+    getAttributeValues(boundingBox, kCoordinates, texts, std::size(kCoordinates));
+
     Rect box(-1.0F, -1.0F, -1.0F, -1.0F);
     float left = 0.0F;
     float top = 0.0F;
     float right = 0.0F;
     float bottom = 0.0F;
-    if (queryFloatAttribute(boundingBox, kXmlLeft, left) == 0)
+    if (readCoordinate(texts[0], left))
     {
         OD_PRINT << "x:" << left;
         box.x = (left + 1.0F) * 0.5F;
     }
-    if (queryFloatAttribute(boundingBox, kXmlTop, top) == 0)
+    if (readCoordinate(texts[1], top))
     {
         OD_PRINT << "y:" << top;
         box.y = (1.0F - top) * 0.5F;
     }
-    if (queryFloatAttribute(boundingBox, kXmlRight, right) == 0)
+    if (readCoordinate(texts[2], right))
     {
         OD_PRINT << "right:" << right;
         box.width = halfExtent(right - left);
     }
-    if (queryFloatAttribute(boundingBox, kXmlBottom, bottom) == 0)
+    if (readCoordinate(texts[3], bottom))
     {
         OD_PRINT << "bottom:" << bottom;
         box.height = halfExtent(top - bottom);
