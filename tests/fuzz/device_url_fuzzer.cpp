@@ -61,6 +61,7 @@ void checkParsed(const Parsed& parsed, const std::string& url)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CheckedLog log;
+    beginInput(data, size);
     const std::string url(reinterpret_cast<const char*>(data), size);
     const std::string cUrl(url.c_str()); //< What a C string of the same bytes holds.
 

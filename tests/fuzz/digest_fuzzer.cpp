@@ -180,6 +180,7 @@ std::vector<std::string> lines(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CheckedLog log;
+    beginInput(data, size);
     auto& cam = camera();
     const auto parts = splitAt(std::string_view(reinterpret_cast<const char*>(data), size), "\n--8<--\n");
 

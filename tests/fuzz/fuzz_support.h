@@ -69,6 +69,12 @@ public:
     CheckedLog& operator=(const CheckedLog&) = delete;
 };
 
+/**
+ * Tells the log check about the input about to run: an input that holds the secret password
+ * itself may show it in a log line as outside text.
+ */
+void beginInput(const uint8_t* data, size_t size);
+
 /** Checks one log line (see CheckedLog); public for the targets that log through other roads. */
 void checkLogLine(const std::string& line);
 

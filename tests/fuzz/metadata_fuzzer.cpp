@@ -1,5 +1,5 @@
 // Camera metadata into the device agents of the five plug-ins that read it, as the host hands
-// it over: a fresh agent per input, its switches on, a video frame first where the agent needs
+// it over: agents without a camera, their switches on, a video frame first where the agent needs
 // one, and the input's packets one after another (the text may be split into several packets).
 //
 // Input: one byte choosing the plug-in, then the metadata text; "\n--8<--\n" starts a new packet.
@@ -52,17 +52,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int plugin = kPlugins[choice];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    const auto info = makeDeviceInfo(cameraLessUrl(tripwire().port()));
-    auto agent = engine->obtainDeviceAgent(info.get()).value();
+    beginInput(data, size);
+    // The rule agents keep nothing of a packet, so one agent each serves every input (their
+    // rules start supported and reporting); the others keep tracks and get a fresh agent.
+    static Ptr<ConsumingDeviceAgent> ruleAgents[std::size(kPlugins)];
+    const bool isRuleAgent = plugin == kIntelligent || plugin == kAdvanced;
+    Ptr<ConsumingDeviceAgent> agent = isRuleAgent ? ruleAgents[choice] : nullptr;
     if (!agent)
-        fail("no device agent for plug-in", std::to_string(plugin));
+    {
+        const auto info = makeDeviceInfo(cameraLessUrl(tripwire().port()));
+        agent = engine->obtainDeviceAgent(info.get()).value();
+        if (!agent)
+            fail("no device agent for plug-in", std::to_string(plugin));
+        if (isRuleAgent)
+        {
+            ruleAgents[choice] = agent;
+        }
+        else
+        {
+            // Every switch on, so every road that reads the text is taken.
+            agent->setSettings(makeStringMap({{"ai.person.enable", "true"}, {"ai.face.enable", "true"},
+                {"ai.vehicle.enable", "true"}, {"lpr.attributes.enable", "true"},
+                {"thermal.temperatueDiff", "true"}, {"thermal.thresholdAlarm", "true"},
+                {"thermal.sectionAlarm", "true"}, {"thermal.temperatueRise", "true"}}).get());
+        }
+    }
     CheckingHandler handler;
     agent->setHandler(&handler);
-    // Every switch on, so every road that reads the text is taken.
-    agent->setSettings(makeStringMap({{"ai.person.enable", "true"}, {"ai.face.enable", "true"},
-        {"ai.vehicle.enable", "true"}, {"lpr.attributes.enable", "true"}, {"thermal.temperatueDiff", "true"},
-        {"thermal.thresholdAlarm", "true"}, {"thermal.sectionAlarm", "true"},
-        {"thermal.temperatueRise", "true"}}).get());
 
     if (needsVideo(plugin))
     {

@@ -128,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     static CheckedLog log;
+    beginInput(data, size);
     auto& cam = camera();
     const size_t rule = data[0] % ruleCount();
     const bool writeBack = (data[1] & 1) != 0;

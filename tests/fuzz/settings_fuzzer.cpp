@@ -165,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // any outside text comes in: only what follows is checked.
     const auto& kind = agentKinds()[data[0] % std::size(kAgents)];
     static CheckedLog log;
+    beginInput(data, size);
     const uint8_t switches = data[1];
 
     std::map<std::string, std::string> values = kind.defaults;
