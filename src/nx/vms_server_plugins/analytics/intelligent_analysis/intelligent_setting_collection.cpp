@@ -1,10 +1,12 @@
 #include "intelligent_setting_collection.h"
 
+#include "double_lineCrossing_setting_builder.h"
 #include "enterarea_setting_builder.h"
 #include "fall_setting_builder.h"
 #include "fight_setting_builder.h"
 #include "instrusion_setting_builder.h"
 #include "leavearea_setting_builder.h"
+#include "lineCrossing_setting_builder.h"
 #include "multi_loitering_setting_builder.h"
 #include "noparking_setting_builder.h"
 #include "periIntrus_setting_builder.h"
@@ -33,6 +35,8 @@ IntelligentSettingCollection::Builders IntelligentSettingCollection::makeBuilder
     // leave area, smart motion, illegal parking, fall, fight, running, area people limit,
     // perimeter.
     builders.push_back(std::make_unique<InstrusionSettingsBuilder>());
+    builders.push_back(std::make_unique<lineCrossingSettingsBuilder>());
+    builders.push_back(std::make_unique<doubleLineCrossingSettingsBuilder>());
     builders.push_back(std::make_unique<multiLoiteringSettingsBuilder>());
     builders.push_back(std::make_unique<retrogradeSettingsBuilder>());
     builders.push_back(std::make_unique<enterAreaSettingsBuilder>());

@@ -87,8 +87,7 @@ int parseFigureValue(const std::string& text, PolygonRegion& region, std::string
         region = taken;
     }
 
-    const Json& show = value[kFigureKeyShowOnCamera];
-    region.showOnCamera = show.is_bool() && show.bool_value();
+    region.showOnCamera = showOnCameraOf(value);
     return region.pointCount;
 }
 
@@ -109,16 +108,31 @@ std::string buildFigureValue(int number, const PolygonRegion& region, const char
         points.push_back(Json(Json::array{Json(x), Json(y)}));
     }
 
-    const std::string color =
-        region.color.find('#') != std::string::npos ? region.color : std::string(defaultColor);
-    const Json figure(Json::object{
-        {kFigureKeyColor, Json(color)},
+    Json::object figure{
+        {kFigureKeyColor, Json(figureColor(region.color, defaultColor))},
         {kFigureKeyPoints, Json(std::move(points))},
-    });
+    };
+    return figureValueText(std::move(figure), prefix, number, region.showOnCamera);
+}
+
+std::string figureColor(const std::string& color, const char* defaultColor)
+{
+    return color.find('#') != std::string::npos ? color : std::string(defaultColor);
+}
+
+bool showOnCameraOf(const Json& value)
+{
+    const Json& show = value[kFigureKeyShowOnCamera];
+    return show.is_bool() && show.bool_value();
+}
+
+std::string figureValueText(
+    Json::object figure, const char* prefix, int number, bool showOnCamera)
+{
     return Json(Json::object{
-        {kFigureKeyFigure, figure},
+        {kFigureKeyFigure, Json(std::move(figure))},
         {kFigureKeyLabel, Json(std::string(prefix) + "#" + toString(number) + "#")},
-        {kFigureKeyShowOnCamera, Json(region.showOnCamera)},
+        {kFigureKeyShowOnCamera, Json(showOnCamera)},
     }).dump();
 }
 

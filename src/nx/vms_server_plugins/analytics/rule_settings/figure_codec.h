@@ -67,6 +67,18 @@ const FigurePointCodec& percentPointCodec();
 std::string buildFigureValue(int number, const PolygonRegion& region, const char* prefix,
     const char* defaultColor, const FigurePointCodec& codec);
 
+// What every figure kind's value shares: colour, label and showOnCamera.
+
+/** The figure's own colour when it has a '#', else defaultColor. */
+std::string figureColor(const std::string& color, const char* defaultColor);
+
+/** The value's "showOnCamera": false unless a boolean true. */
+bool showOnCameraOf(const nx::kit::Json& value);
+
+/** The whole figure value of a drawn figure: its "figure" object, its label and flag. */
+std::string figureValueText(
+    nx::kit::Json::object figure, const char* prefix, int number, bool showOnCamera);
+
 /** {"figure": null, "label": "", "showOnCamera": false}, as the JSON writer writes it. */
 std::string emptyFigureValue();
 

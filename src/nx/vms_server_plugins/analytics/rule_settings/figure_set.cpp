@@ -23,6 +23,12 @@ void logPointCursorStop(const RuleDescriptor& d, long long region, long long poi
         << region << " pointId:" << point << " count:" << count;
 }
 
+void logFigureClamped(const RuleDescriptor& d)
+{
+    NX_PRINT_PREFIX(d.logPrefix) << d.className
+        << "::parseFigureSetting coordinate outside 0..1 taken as the nearest edge";
+}
+
 //-------------------------------------------------------------------------------------------------
 
 int RegionFigureSet::applyFigure(
@@ -35,10 +41,7 @@ int RegionFigureSet::applyFigure(
     bool clamped = false;
     const int result = parseFigureValue(text, target, error, m_kind.codec, clamped);
     if (clamped)
-    {
-        NX_PRINT_PREFIX(d.logPrefix) << d.className
-            << "::parseFigureSetting coordinate outside 0..1 taken as the nearest edge";
-    }
+        logFigureClamped(d);
     if (m_applied >= kMaxRegions)
         return result < 0 ? result : 0;
     if (result > 0)

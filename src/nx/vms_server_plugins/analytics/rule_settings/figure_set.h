@@ -26,7 +26,10 @@ public:
     /** Figures in use (regionCount). */
     virtual int count() const = 0;
 
-    // Host values, figure by figure in setting order (kMaxRegions settings).
+    /** How many figure settings the host has for the rule. */
+    virtual int figureSettingCount() const { return kMaxRegions; }
+
+    // Host values, figure by figure in setting order (figureSettingCount settings).
     virtual void beginApply() = 0;
     /** -1 (error set): stop; 0: the figure is not taken; above 0: taken. */
     virtual int applyFigure(
@@ -63,6 +66,8 @@ struct RegionFigureKind
 void logRegionCursorStop(const RuleDescriptor& descriptor, long long region, int count);
 void logPointCursorStop(
     const RuleDescriptor& descriptor, long long region, long long point, int count);
+/** A host figure with a coordinate outside 0..1, taken at the nearest edge. */
+void logFigureClamped(const RuleDescriptor& descriptor);
 
 /**
  * Figures kept as regions of up to eight points: the host's values fill them one by one, in

@@ -296,6 +296,7 @@ struct RuleDescriptor
 
     // Errors and logs.
     ErrorUpdate setTransportFailure = ErrorUpdate::replace; //< "Post Set Request Fail".
+    ErrorUpdate setReplyFailure = ErrorUpdate::append; //< The set label and a refused reply.
     bool logParamReadTransportFailure = false; //< "postGetReqCommand Fail nRet:" + result.
     bool abilityErrorWithdrawsRule = false;
     bool logAppliedValues = false;

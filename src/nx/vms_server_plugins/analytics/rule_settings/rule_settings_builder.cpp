@@ -571,7 +571,7 @@ int RuleSettingsBuilder::applyCurrentSetting(SettingsMap& values, std::string& e
 int RuleSettingsBuilder::applyFigureSettings(SettingsMap& values, std::string& errorText)
 {
     m_figures->beginApply();
-    for (int n = 1; n <= kMaxRegions; ++n)
+    for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
     {
         const int result = parseFigureSetting(values[figureSettingName(n)], errorText);
         if (result < 0)
@@ -602,7 +602,7 @@ int RuleSettingsBuilder::getCurrentSetting(SettingsMap& values)
         values[m_d.reportSwitch] = flagText(isReportEnabled());
         for (const HostSetting& setting: m_d.hostSettings)
             writeHostSetting(setting, values);
-        for (int n = 1; n <= kMaxRegions; ++n)
+        for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
             values[figureSettingName(n)] = buildFigureSetting(n);
         return 0;
     }
@@ -674,7 +674,12 @@ int RuleSettingsBuilder::postSetReqCommand(std::string& errorText)
     logRequest("postSetReqCommand", path, reply);
     const int result = parseSetReqCommand(reply);
     if (result != 0)
-        errorText += std::string(m_d.setLabel) + reply;
+    {
+        if (m_d.setReplyFailure == ErrorUpdate::replace)
+            errorText = std::string(m_d.setLabel) + reply;
+        else
+            errorText += std::string(m_d.setLabel) + reply;
+    }
     return result;
 }
 

@@ -137,9 +137,38 @@ std::string makeGroupBox(const std::string& caption, const std::vector<std::stri
     });
 }
 
+namespace {
+
+/** The figure setting name of a Repeater's template ("#" for the number), as JSON. */
+std::string templateFigureName(const std::string& prefix, const char* settingWord)
+{
+    return jsonString(prefix + settingWord + "#" + kSuffixFigure);
+}
+
+/** A Repeater of count copies of a GroupBox that holds the one figure element. */
+std::string makeRepeater(const std::string& figureName, const char* templateCaption,
+    const char* description, const std::vector<std::string>& figureMembers, int count)
+{
+    std::vector<std::string> templateMembers{
+        member("type", "\"GroupBox\""),
+        member("caption", jsonString(templateCaption)),
+    };
+    if (description)
+        templateMembers.push_back(member("description", jsonString(description)));
+    templateMembers.push_back(member("filledCheckItems", "[" + figureName + "]"));
+    templateMembers.push_back(member("items", "[\n" + object(figureMembers) + "\n]"));
+    return object({
+        member("type", "\"Repeater\""),
+        member("count", toString(count)),
+        member("template", object(templateMembers)),
+    });
+}
+
+} // namespace
+
 std::string makeFigureRepeater(const std::string& prefix, const RegionFigureKind& kind, int count)
 {
-    const std::string name = jsonString(prefix + kind.settingWord + "#" + kSuffixFigure);
+    const std::string name = templateFigureName(prefix, kind.settingWord);
     std::vector<std::string> figureMembers{
         member("type", jsonString(kind.modelType)),
         member("name", name),
@@ -149,17 +178,23 @@ std::string makeFigureRepeater(const std::string& prefix, const RegionFigureKind
         figureMembers.push_back(member("minPoints", "3"));
         figureMembers.push_back(member("maxPoints", toString(kMaxPoints)));
     }
-    const std::string figureTemplate = object({
-        member("type", "\"GroupBox\""),
-        member("caption", jsonString(kind.templateCaption)),
-        member("filledCheckItems", "[" + name + "]"),
-        member("items", "[\n" + object(figureMembers) + "\n]"),
-    });
-    return object({
-        member("type", "\"Repeater\""),
-        member("count", toString(count)),
-        member("template", figureTemplate),
-    });
+    return makeRepeater(name, kind.templateCaption, nullptr, figureMembers, count);
+}
+
+std::string makeLineRepeater(const std::string& prefix, int count, const char* allowedDirections,
+    const char* description)
+{
+    const std::string name = templateFigureName(prefix, kSuffixLine);
+    const std::string points = toString(kLinePoints);
+    return makeRepeater(name, "Line #", description,
+        {
+            member("type", "\"LineFigure\""),
+            member("name", name),
+            member("minPoints", points),
+            member("maxPoints", points),
+            member("allowedDirections", jsonString(allowedDirections)),
+        },
+        count);
 }
 
 std::string makeActiveCheckBox(const std::string& caption, const std::string& name)

@@ -38,6 +38,13 @@ struct RegionFigureKind;
 std::string makeFigureRepeater(const std::string& prefix, const RegionFigureKind& kind, int count);
 
 /**
+ * The Repeater of lines: count copies of the "Line #" template, each line with exactly two
+ * points; allowedDirections is "any" or "one"; description (null: none) goes on the template.
+ */
+std::string makeLineRepeater(const std::string& prefix, int count, const char* allowedDirections,
+    const char* description);
+
+/**
  * The rule's Section: its GroupBox with the figure Repeater, the "Config" group and the
  * "Action" group, the two groups holding the descriptor's host settings in table order.
  */

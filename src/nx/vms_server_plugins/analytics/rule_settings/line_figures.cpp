@@ -1,0 +1,323 @@
+#include "line_figures.h"
+
+#include <algorithm>
+
+#include <nx/kit/debug.h>
+
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/numbers.h>
+#include <nx/vms_server_plugins/analytics/common/utils.h>
+
+#include "figure_codec.h"
+#include "settings_model.h"
+
+namespace nx::vms_server_plugins::analytics::rule_settings {
+
+namespace {
+
+constexpr int kLinePairSlots = 2;
+
+const LineCoordinateKey kLineKeys[] = {
+    {kParamLineCrossStartX, 0, 0, true},
+    {kParamLineCrossStartY, 0, 0, false},
+    {kParamLineCrossEndX, 0, 1, true},
+    {kParamLineCrossEndY, 0, 1, false},
+};
+
+// The pair's second line is the line after the cursor's.
+const LineCoordinateKey kLinePairKeys[] = {
+    {kParamLineCrossStartX, 0, 0, true},
+    {kParamLineCrossStartY, 0, 0, false},
+    {kParamLineCrossEndX, 0, 1, true},
+    {kParamLineCrossEndY, 0, 1, false},
+    {kParamLineCrossStartX2, 1, 0, true},
+    {kParamLineCrossStartY2, 1, 0, false},
+    {kParamLineCrossEndX2, 1, 1, true},
+    {kParamLineCrossEndY2, 1, 1, false},
+};
+
+const char kPairDescription[] = "You need to set up two zones at the same time!";
+
+void appendParam(std::string& query, const char* key, const std::string& value)
+{
+    query += std::string("&") + key + "=" + value;
+}
+
+void appendParam(std::string& query, const char* key, long long value)
+{
+    appendParam(query, key, toString(value));
+}
+
+bool isRegionCursor(const std::string& key)
+{
+    return key == kParamRegionBegin || key == kParamNextRegionUrl;
+}
+
+} // namespace
+
+//-------------------------------------------------------------------------------------------------
+// LineFigureSet
+
+LineFigureSet::LineFigureSet(int capacity, const LineDirections& directions,
+    LineRepeaterShape shape, Table<LineCoordinateKey> coordinateKeys)
+    :
+    m_capacity(std::clamp(capacity, 0, kMaxRegions)),
+    m_directions(directions),
+    m_shape(shape),
+    m_coordinateKeys(coordinateKeys)
+{
+}
+
+const char* LineFigureSet::settingWord() const
+{
+    return kSuffixLine;
+}
+
+int LineFigureSet::applyFigure(
+    const std::string& text, const RuleDescriptor& d, std::string& error)
+{
+    // Once every slot is taken, a value is still checked but has nowhere to go.
+    LineRegion scratch;
+    LineRegion& target =
+        m_applied < m_capacity ? m_lines[static_cast<size_t>(m_applied)] : scratch;
+    bool clamped = false;
+    const int result = parseLineFigureSetting(text, target, error, m_directions, clamped);
+    if (clamped)
+        logFigureClamped(d);
+    if (m_applied >= m_capacity)
+        return result < 0 ? result : 0;
+    if (result > 0)
+        ++m_applied;
+    return result;
+}
+
+std::string LineFigureSet::figureValue(int n, const RuleDescriptor& d) const
+{
+    if (n < 1 || n > m_regionCount || n > m_capacity)
+        return emptyFigureValue();
+    return buildLineFigureValue(
+        n, m_lines[static_cast<size_t>(n - 1)], d.prefix, d.figureColor, m_directions);
+}
+
+void LineFigureSet::beginReply()
+{
+    m_lineCursor = -1;
+}
+
+bool LineFigureSet::checkCursors(const RuleDescriptor& d) const
+{
+    if (m_lineCursor >= m_regionCount)
+    {
+        logRegionCursorStop(d, m_lineCursor, m_regionCount);
+        return false;
+    }
+    return true;
+}
+
+void LineFigureSet::logCountClamped(const RuleDescriptor& d, long long count) const
+{
+    NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand regionCount:" << count
+        << " kept as:" << m_regionCount;
+}
+
+bool LineFigureSet::readCoordinate(const std::string& key, const std::string& value)
+{
+    const LineCoordinateKey* found = std::find_if(m_coordinateKeys.begin(),
+        m_coordinateKeys.end(), [&key](const LineCoordinateKey& k) { return key == k.key; });
+    if (found == m_coordinateKeys.end())
+        return false;
+    if (m_lineCursor < 0)
+        return true;
+    const int index = m_lineCursor + found->lineOffset;
+    if (index >= m_capacity)
+        return true;
+    const auto number = parseFloat(value);
+    const auto coordinate = number ? cameraPercent(*number) : std::nullopt;
+    if (!coordinate)
+        return true;
+    LineRegion& line = m_lines[static_cast<size_t>(index)];
+    FigurePoint& point = line.points[static_cast<size_t>(found->point)];
+    (found->isX ? point.x : point.y) = *coordinate;
+    if (*number != 0.0F)
+        line.pointCount = kLinePoints;
+    return true;
+}
+
+std::string LineFigureSet::coordinateQuery(int lineOffset, int lineIndex) const
+{
+    const LineRegion& line = m_lines[static_cast<size_t>(lineIndex)];
+    std::string query;
+    for (const LineCoordinateKey& key: m_coordinateKeys)
+    {
+        if (key.lineOffset != lineOffset)
+            continue;
+        const FigurePoint& point = line.points[static_cast<size_t>(key.point)];
+        appendParam(query, key.key, formatFixed(key.isX ? point.x : point.y));
+    }
+    return query;
+}
+
+std::string LineFigureSet::repeaterItem(const RuleDescriptor& d, int maxRegionNum) const
+{
+    return makeLineRepeater(d.prefix, m_shape.fixedCount > 0 ? m_shape.fixedCount : maxRegionNum,
+        m_shape.allowedDirections, m_shape.description);
+}
+
+//-------------------------------------------------------------------------------------------------
+// LineFigures
+
+LineFigures::LineFigures():
+    LineFigureSet(kMaxRegions, singleLineDirections(), LineRepeaterShape{}, kLineKeys)
+{
+}
+
+void LineFigures::beginReply()
+{
+    LineFigureSet::beginReply();
+    m_bothWays = false;
+}
+
+ReplyLine LineFigures::readReplyLine(
+    const std::string& key, const std::string& value, const RuleDescriptor& d)
+{
+    if (readCoordinate(key, value))
+        return ReplyLine::taken;
+
+    if (key == kParamIsBidirection)
+    {
+        if (m_lineCursor < 0)
+            return ReplyLine::taken;
+        m_bothWays = toBool(value);
+        if (m_bothWays)
+            m_lines[static_cast<size_t>(m_lineCursor)].direction = 0;
+        return ReplyLine::taken;
+    }
+
+    const bool isCount = key == kParamRegionCount;
+    const bool isCursor = isRegionCursor(key);
+    const bool isDirection = key == kParamTriggerDirection;
+    if (!isCount && !isCursor && !isDirection)
+        return ReplyLine::notMine;
+    const auto number = parseInt(value);
+    if (!number)
+        return ReplyLine::taken;
+
+    if (isCount)
+    {
+        m_regionCount = std::clamp(*number, 0, m_capacity);
+        if (m_regionCount != *number)
+            logCountClamped(d, *number);
+    }
+    else if (isCursor)
+    {
+        const long long index = static_cast<long long>(*number) - 1;
+        if (index < 0 || index >= m_capacity)
+        {
+            logRegionCursorStop(d, index, m_regionCount);
+            return ReplyLine::stop;
+        }
+        m_lineCursor = static_cast<int>(index);
+        m_lines[static_cast<size_t>(m_lineCursor)].pointCount = 0;
+    }
+    else if (m_lineCursor >= 0 && !m_bothWays)
+    {
+        m_lines[static_cast<size_t>(m_lineCursor)].direction = *number;
+    }
+    return ReplyLine::taken;
+}
+
+std::string LineFigures::buildQuery() const
+{
+    const int count = std::clamp(m_regionCount, 0, m_capacity);
+    std::string query;
+    appendParam(query, kParamRegionCount, count);
+    if (count < 1)
+        return query;
+    appendParam(query, kParamRegionBegin, 1);
+    for (int i = 0; i < count; ++i)
+    {
+        const LineRegion& line = m_lines[static_cast<size_t>(i)];
+        appendParam(query, kParamIsBidirection, line.direction == 0 ? 1 : 0);
+        appendParam(query, kParamTriggerDirection, line.direction);
+        query += coordinateQuery(0, i);
+        if (i + 1 < count)
+            appendParam(query, kParamNextRegionUrl, i + 2);
+        else
+            appendParam(query, kParamRegionEnd, count);
+    }
+    return query;
+}
+
+//-------------------------------------------------------------------------------------------------
+// LinePairFigures
+
+LinePairFigures::LinePairFigures():
+    LineFigureSet(kLinePairSlots, linePairDirections(),
+        LineRepeaterShape{kLinePairSlots, "one", kPairDescription}, kLinePairKeys)
+{
+}
+
+ReplyLine LinePairFigures::readReplyLine(
+    const std::string& key, const std::string& value, const RuleDescriptor& d)
+{
+    if (readCoordinate(key, value))
+        return ReplyLine::taken;
+
+    const bool isCount = key == kParamRegionCount;
+    const bool isCursor = isRegionCursor(key);
+    const bool isFirstDirection = key == kParamTriggerDirection;
+    const bool isSecondDirection = key == kParamTriggerDirection2;
+    if (!isCount && !isCursor && !isFirstDirection && !isSecondDirection)
+        return ReplyLine::notMine;
+    const auto number = parseInt(value);
+    if (!number)
+        return ReplyLine::taken;
+
+    if (isCount)
+    {
+        // The camera counts the pair as one region: one region holds both lines, none holds
+        // none.
+        const long long lines = *number > 0 ? static_cast<long long>(*number) + 1 : 0;
+        m_regionCount = static_cast<int>(std::min<long long>(lines, m_capacity));
+        if (m_regionCount != lines)
+            logCountClamped(d, lines);
+    }
+    else if (isCursor)
+    {
+        // Only the first region exists: its cursor's line and the one after it are the pair.
+        const long long index = static_cast<long long>(*number) - 1;
+        if (index != 0)
+        {
+            logRegionCursorStop(d, index, m_regionCount);
+            return ReplyLine::stop;
+        }
+        m_lineCursor = 0;
+        m_lines[0].pointCount = 0;
+        m_lines[1].pointCount = 0;
+    }
+    else if (m_lineCursor >= 0)
+    {
+        const int index = m_lineCursor + (isSecondDirection ? 1 : 0);
+        if (index < m_capacity)
+            m_lines[static_cast<size_t>(index)].direction = *number;
+    }
+    return ReplyLine::taken;
+}
+
+std::string LinePairFigures::buildQuery() const
+{
+    const int count = std::clamp(m_regionCount, 0, m_capacity);
+    std::string query;
+    appendParam(query, kParamRegionCount, count > 0 ? 1 : 0);
+    if (count < 1)
+        return query;
+    appendParam(query, kParamRegionBegin, 1);
+    appendParam(query, kParamTriggerDirection, m_lines[0].direction);
+    appendParam(query, kParamTriggerDirection2, m_lines[1].direction);
+    query += coordinateQuery(0, 0);
+    query += coordinateQuery(1, 1);
+    appendParam(query, kParamRegionEnd, count);
+    return query;
+}
+
+} // namespace nx::vms_server_plugins::analytics::rule_settings
