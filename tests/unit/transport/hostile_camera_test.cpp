@@ -154,13 +154,14 @@ TEST_F(HostileTransport, RepliesWithinTheBoundsAreRead)
     }
 }
 
-// Both requests of a Digest exchange share the call's time: a camera that takes 0.6 s for each
-// answer makes a 1-second call fail after about 1 s, with no second attempt.
+// Both requests of a Digest exchange share the call's time: a camera that takes 1.2 s for each
+// answer (each within the time-out alone) makes a 2-second call fail after about 2 s, with no
+// second attempt.
 TEST_F(HostileTransport, OneDeadlineForTheWholeCall)
 {
     const auto slowLastByte = [](HostileAnswer answer)
         {
-            answer.trickle = 600ms;
+            answer.trickle = 1200ms;
             answer.fastBytes = answer.head.size() - 1;
             return answer;
         };
@@ -170,9 +171,9 @@ TEST_F(HostileTransport, OneDeadlineForTheWholeCall)
                 ? slowLastByte(HostileCamera::challenge("n0"))
                 : slowLastByte(HostileCamera::reply(200, "a=1\n"));
         });
-    const Outcome outcome = call(camera, 1);
+    const Outcome outcome = call(camera, 2);
     EXPECT_EQ(outcome.result, -1);
-    EXPECT_LT(outcome.duration, 1s + kMargin);
+    EXPECT_LT(outcome.duration, 2s + kMargin);
     EXPECT_EQ(camera.requests().size(), 2u);
     EXPECT_EQ(log.linesWith("http_post fail"), std::vector<std::string>{"[utils] http_post fail, error:0"});
 }
