@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <stdexcept>
-#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -81,49 +79,86 @@ void dumpString(const std::string& value, std::string& out)
 }
 
 /**
- * Deepest nesting the reader takes. The reader itself does not recurse, but the conversion below
- * recurses once per level: unlimited, a value of a few thousand '[' (a host setting, say)
- * overflows a host thread's stack. Real values nest a handful of levels.
+ * Builds our values straight from the parser's events, without recursion, so no text can run
+ * the stack out: nesting deeper than kMaxDepth is refused like any other bad JSON.
  */
-constexpr int kMaxNestingDepth = 128;
-
-Json fromNlohmann(const nlohmann::json& value)
+class Builder: public nlohmann::json_sax<nlohmann::json>
 {
-    switch (value.type())
+public:
+    Json result;
+    std::string error;
+
+    bool null() override { return add(Json()); }
+    bool boolean(bool value) override { return add(Json(value)); }
+    bool number_integer(number_integer_t value) override { return add(Json(static_cast<double>(value))); }
+    bool number_unsigned(number_unsigned_t value) override { return add(Json(static_cast<double>(value))); }
+    bool number_float(number_float_t value, const string_t& /*text*/) override { return add(Json(value)); }
+    bool string(string_t& value) override { return add(Json(std::move(value))); }
+    bool binary(binary_t& /*value*/) override { return add(Json()); }
+
+    bool start_object(std::size_t /*count*/) override { return open(true); }
+    bool key(string_t& value) override
     {
-        case nlohmann::json::value_t::null:
-        case nlohmann::json::value_t::discarded:
-            return Json();
-        case nlohmann::json::value_t::boolean:
-            return Json(value.get<bool>());
-        case nlohmann::json::value_t::number_integer:
-            return Json(static_cast<double>(value.get<int64_t>()));
-        case nlohmann::json::value_t::number_unsigned:
-            return Json(static_cast<double>(value.get<uint64_t>()));
-        case nlohmann::json::value_t::number_float:
-            return Json(value.get<double>());
-        case nlohmann::json::value_t::string:
-            return Json(value.get<std::string>());
-        case nlohmann::json::value_t::array:
-        {
-            Json::array items;
-            items.reserve(value.size());
-            for (const auto& item: value)
-                items.push_back(fromNlohmann(item));
-            return Json(std::move(items));
-        }
-        case nlohmann::json::value_t::object:
-        {
-            Json::object items;
-            for (const auto& [key, item]: value.items())
-                items[key] = fromNlohmann(item);
-            return Json(std::move(items));
-        }
-        case nlohmann::json::value_t::binary:
-            break;
+        m_open.back().key = std::move(value);
+        return true;
     }
-    return Json();
-}
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t /*count*/) override { return open(false); }
+    bool end_array() override { return close(); }
+
+    bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+        const nlohmann::detail::exception& e) override
+    {
+        error = e.what();
+        return false;
+    }
+
+private:
+    struct Container
+    {
+        bool isObject = false;
+        Json::array items;
+        Json::object members;
+        std::string key;
+    };
+
+    bool open(bool isObject)
+    {
+        if (m_open.size() >= Json::kMaxDepth)
+        {
+            error = "nesting deeper than " + std::to_string(Json::kMaxDepth) + " levels";
+            return false;
+        }
+        m_open.emplace_back();
+        m_open.back().isObject = isObject;
+        return true;
+    }
+
+    bool close()
+    {
+        Container done = std::move(m_open.back());
+        m_open.pop_back();
+        return add(done.isObject ? Json(std::move(done.members)) : Json(std::move(done.items)));
+    }
+
+    bool add(Json value)
+    {
+        if (m_open.empty())
+        {
+            result = std::move(value);
+            return true;
+        }
+        auto& container = m_open.back();
+        if (container.isObject)
+            container.members[std::move(container.key)] = std::move(value); //< The last of equal keys wins.
+        else
+            container.items.push_back(std::move(value));
+        return true;
+    }
+
+private:
+    std::vector<Container> m_open;
+};
 
 } // namespace
 
@@ -225,20 +260,13 @@ Json Json::parse(const std::string& in, std::string& err)
     }
     try
     {
-        const auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&)
+        Builder builder;
+        if (nlohmann::json::sax_parse(in, &builder, nlohmann::json::input_format_t::json,
+            /*strict*/ true, /*ignore_comments*/ false))
         {
-            // depth counts the containers around the one that starts.
-            if ((event == nlohmann::json::parse_event_t::object_start
-                    || event == nlohmann::json::parse_event_t::array_start)
-                && depth >= kMaxNestingDepth)
-            {
-                throw std::runtime_error("nesting deeper than " + std::to_string(kMaxNestingDepth) + " levels");
-            }
-            return true;
-        };
-        auto parsed = nlohmann::json::parse(in, limitDepth, /*allow_exceptions*/ true,
-            /*ignore_comments*/ false);
-        return fromNlohmann(parsed);
+            return std::move(builder.result);
+        }
+        err = builder.error;
     }
     catch (const std::exception& e)
     {

@@ -3,6 +3,7 @@
 // The JSON value type of the kit: reading wraps a full parser, writing is our own
 // (keys in byte order, ", " between items, ": " after keys, numbers as "%.17g" in the C locale).
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,7 +58,13 @@ public:
     std::string dump() const;
     void dump(std::string& out) const;
 
-    /** A null value and an error message when the text is not one JSON value. Never throws. */
+    /** Deepest nesting of arrays and objects that parse accepts. */
+    static constexpr size_t kMaxDepth = 128;
+
+    /**
+     * A null value and an error message when the text is not one JSON value or nests deeper
+     * than kMaxDepth. Never throws.
+     */
     static Json parse(const std::string& in, std::string& err);
 
     bool operator==(const Json& other) const;

@@ -1,8 +1,12 @@
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <nx/kit/json.h>
 
 #include "support/decimal_comma_locale.h"
+#include "small_stack_thread.h"
 
 using nx::kit::detail::json11::Json;
 
@@ -76,4 +80,60 @@ TEST(Json, ParseReadsAllKindsAndLookupsAreSafe)
 TEST(Json, StringsAreEscaped)
 {
     EXPECT_EQ(Json(std::string("a\"b\\c\n\t\x01")).dump(), R"("a\"b\\c\n\t\u0001")");
+}
+
+namespace {
+
+std::string nested(size_t depth, const std::string& open, const std::string& inner, const std::string& close)
+{
+    std::string text;
+    for (size_t i = 0; i < depth; ++i)
+        text += open;
+    text += inner;
+    for (size_t i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+} // namespace
+
+TEST(Json, NestingPastTheLimitIsAParseErrorEvenOnASmallStack)
+{
+    const size_t limit = Json::kMaxDepth;
+    struct Case { std::string name; std::string text; };
+    const std::vector<Case> deep = {
+        {"35 KB of [", std::string(35 * 1024, '[')},
+        {"1 MB of [", std::string(1024 * 1024, '[')},
+        {"35 KB of [], closed", nested(35 * 1024 / 2, "[", "", "]")},
+        {"1 MB of [], closed", nested(1024 * 1024 / 2, "[", "", "]")},
+        {"1 MB of objects", nested(1024 * 1024 / 6, "{\"a\": ", "1", "}")},
+        {"one level too deep, closed", nested(limit + 1, "[", "", "]")},
+        {"deep inside a figure value", "{\"figure\": {\"points\": " + nested(5000, "[", "0.5", "]") + "}}"},
+    };
+    const bool ran = kx::test::runOnThreadWithStack(256 * 1024,
+        [&]
+        {
+            for (const auto& c: deep)
+            {
+                std::string err;
+                EXPECT_TRUE(Json::parse(c.text, err).is_null()) << c.name;
+                EXPECT_FALSE(err.empty()) << c.name;
+            }
+            // At the limit the value is read, written and compared as any other.
+            const std::string text = nested(limit, "[", "1", "]");
+            std::string err;
+            const Json value = Json::parse(text, err);
+            EXPECT_TRUE(err.empty()) << err;
+            EXPECT_EQ(value.dump(), text);
+            EXPECT_EQ(Json::parse(value.dump(), err), value);
+        });
+    EXPECT_TRUE(ran);
+}
+
+TEST(Json, ObjectsKeepTheLastOfEqualKeysAndNumbersOfEveryKind)
+{
+    std::string err;
+    const Json value = Json::parse(R"({"a": 1, "a": [2], "u": 18446744073709551615, "i": -9007199254740993, "f": 1e-3})", err);
+    ASSERT_TRUE(err.empty()) << err;
+    EXPECT_EQ(value.dump(), R"({"a": [2], "f": 0.001, "i": -9007199254740992, "u": 1.8446744073709552e+19})");
 }
