@@ -10,6 +10,13 @@ struct LogCapture::Store
     std::vector<std::string> lines;
 };
 
+std::string loggedText(std::string_view text)
+{
+    std::string result;
+    nx::kit::debug::appendSafeText(result, text);
+    return result;
+}
+
 LogCapture::LogCapture(): m_store(std::make_shared<Store>())
 {
     // The sink shares the store, so a line written while the capture ends cannot dangle.

@@ -7,7 +7,8 @@
 //     EXPECT_EQ(log.count("http_post fail, error:"), 2u);
 //
 // The previous sink is restored when the capture ends. Lines are stored as written
-// ("[utils] 374status :401"), without the line break.
+// ("[utils] 374status :401"), without the line break; loggedText(reply) gives a camera text as
+// a line shows it (control characters escaped, cut past the length limit).
 
 #include <cstddef>
 #include <memory>
@@ -18,6 +19,9 @@
 #include <nx/kit/debug.h>
 
 namespace nx::vms_server_plugins::analytics::test {
+
+/** The text as a log line holds it. */
+std::string loggedText(std::string_view text);
 
 class LogCapture
 {

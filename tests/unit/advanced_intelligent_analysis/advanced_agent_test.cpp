@@ -125,7 +125,7 @@ TEST_F(AdvancedAgentTest, ProbeTable)
         {
             const std::string reply = c.reply.status == 404 ? "Error,return=404" : c.asked ? c.reply.body : "";
             EXPECT_EQ(log.linesWith("[engine]"), std::vector<std::string>{
-                "[engine] Host:127.0.0.1 Not Support Advanced Intelligent, urlResponse:" + reply}) << c.url;
+                "[engine] Host:127.0.0.1 Not Support Advanced Intelligent, urlResponse:" + loggedText(reply)}) << c.url;
         }
         else
         {

@@ -241,7 +241,7 @@ TEST(FireSpotCamera, LogsReadsAndWritesWithoutCredentials)
     const std::string prefix = "[fire_spot_setting_builder] fireSpotSettingsBuilder::";
     EXPECT_EQ(log.linesWith("[fire_spot_setting_builder]"), (std::vector<std::string>{
         prefix + "postGetReqCommand urlRequest:/cgi-bin/param.cgi?action=get&type=smallFireParam&cameraID=1",
-        prefix + "postGetReqCommand urlResponse:enableFlag=1\nsensitivity=80\n",
+        prefix + "postGetReqCommand urlResponse:enableFlag=1\\nsensitivity=80\\n",
         prefix + "postSetReqCommand urlRequest:" + setPath,
         prefix + "postSetReqCommand urlResponse:OK"}));
     EXPECT_EQ(log.count(kPassword), 0U);

@@ -77,7 +77,7 @@ TEST_F(EventEngine, ProbeTable)
                 const bool statusFailure = row.white == Answer::errorStatus || row.lamp == Answer::errorStatus;
                 const std::string reply = (https && statusFailure) ? "" : row.loggedReply;
                 EXPECT_EQ(log.linesWith("[engine]"), std::vector<std::string>{
-                    "[engine] Host:127.0.0.1 Not Support Event, urlResponse:" + reply});
+                    "[engine] Host:127.0.0.1 Not Support Event, urlResponse:" + analytics::test::loggedText(reply)});
             }
             else
             {
@@ -130,7 +130,7 @@ TEST_F(EventEngine, ManifestWithAndWithoutDeviceDependent)
             {"items", OrderedJson::array({expectedManualControl(true, true)})}};
         EXPECT_EQ(json.dump(), expected.dump());
         EXPECT_EQ(log.linesWith("[engine]"), std::vector<std::string>{
-            "[engine] Event====>Engine::manifestString result :" + manifest.value()});
+            "[engine] Event====>Engine::manifestString result :" + analytics::test::loggedText(manifest.value())});
     }
     ini().deviceDependent = saved;
 }

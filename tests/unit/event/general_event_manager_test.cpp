@@ -172,7 +172,7 @@ TEST_F(LightControl, SwitchReplies)
             const std::string reply = row.error.substr(std::string("Setting Fail: ").size());
             EXPECT_EQ(errorText, row.error);
             EXPECT_EQ(log.linesWith("[general_event_manager]"), std::vector<std::string>{
-                "[general_event_manager] Host:127.0.0.1 Manual Control Fail, urlResponse:" + reply});
+                "[general_event_manager] Host:127.0.0.1 Manual Control Fail, urlResponse:" + analytics::test::loggedText(reply)});
         }
     }
 }

@@ -129,7 +129,7 @@ TEST(ObjectDetectionEngine, Manifests)
     }
     EXPECT_EQ(manifest.find("    \"typeLibrary\": {\n        \"objectTypes\": [\n"), 2u);
     EXPECT_EQ(manifest.substr(manifest.size() - 8), "    }\n}\n");
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"[engine] =======>Engine::manifestString result :" + manifest});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[engine] =======>Engine::manifestString result :" + analytics::test::loggedText(manifest)});
 }
 
 TEST(ObjectDetectionEngine, DeviceDependentCapabilityFromTheIniFile)

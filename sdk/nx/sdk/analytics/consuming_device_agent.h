@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <nx/kit/debug.h>
 #include <nx/sdk/device_info.h>
 #include <nx/sdk/i_string_map.h>
 #include <nx/sdk/ptr.h>
@@ -128,28 +129,7 @@ public:
     }
 
     /** Hands a video frame or a metadata packet to the agent. */
-    Result<void> pushDataPacket(IDataPacket* packet)
-    {
-        try
-        {
-            bool accepted = true;
-            if (packet && packet->kind() == IDataPacket::Kind::compressedVideo)
-                accepted = pushCompressedVideoFrame(static_cast<const CompressedVideoPacket*>(packet));
-            else if (!packet || packet->kind() == IDataPacket::Kind::customMetadata)
-                accepted = pushCustomMetadataPacket(static_cast<const CustomMetadataPacket*>(packet));
-            if (!accepted)
-                return error(ErrorCode::otherError, "Packet refused");
-            return {};
-        }
-        catch (const std::exception& e)
-        {
-            return error(ErrorCode::internalError, e.what());
-        }
-        catch (...)
-        {
-            return error(ErrorCode::internalError, "Unknown error while pushing a packet");
-        }
-    }
+    Result<void> pushDataPacket(IDataPacket* packet) { return receiveDataPacket(packet); }
 
     // ----------------------------------------------------------------------------------------
     // Filled in by each device agent.
@@ -208,6 +188,34 @@ public:
     void deliverMetadataPacket(Ptr<Packet> packet) { deliverMetadataPacket(packet.releasePtr()); }
 
 private:
+    /**
+     * A virtual call, so it runs inside the plug-in module, where its log output lives: the
+     * packet's log lines are written together once it is handled.
+     */
+    virtual Result<void> receiveDataPacket(IDataPacket* packet)
+    {
+        nx::kit::debug::LineBatch logLines;
+        try
+        {
+            bool accepted = true;
+            if (packet && packet->kind() == IDataPacket::Kind::compressedVideo)
+                accepted = pushCompressedVideoFrame(static_cast<const CompressedVideoPacket*>(packet));
+            else if (!packet || packet->kind() == IDataPacket::Kind::customMetadata)
+                accepted = pushCustomMetadataPacket(static_cast<const CustomMetadataPacket*>(packet));
+            if (!accepted)
+                return error(ErrorCode::otherError, "Packet refused");
+            return {};
+        }
+        catch (const std::exception& e)
+        {
+            return error(ErrorCode::internalError, e.what());
+        }
+        catch (...)
+        {
+            return error(ErrorCode::internalError, "Unknown error while pushing a packet");
+        }
+    }
+
     template<typename Value, typename Function>
     static Result<Value> guarded(Function function)
     {
