@@ -51,7 +51,10 @@ CAMERA:
   --vendor TEXT               default "Kalmero Inc"
   --model TEXT                default "KX-1000"
   --login TEXT                camera login
-  --password TEXT             camera password (default: the environment variable KX_CAMERA_PASSWORD)
+  --password-file PATH        read the camera password from the file's first line ("-": from
+                              standard input); default: the environment variable KX_CAMERA_PASSWORD
+  --password TEXT             the password itself; avoid it: every local user can read it in
+                              the process list (kept for old scripts)
 
 STEPs of run (each prints one line {"step": ..., ...}; packets the agent hands over print as
 {"packet": "event"|"object"|"bestShot", ...} when they arrive):
@@ -163,6 +166,29 @@ bool readValues(const std::string& argument, nlohmann::json& out, std::string& e
     return true;
 }
 
+/** The first line of the file (or of standard input for "-"), without its line break. */
+bool readPasswordFile(const std::string& path, std::string& password)
+{
+    std::string text;
+    if (path == "-")
+    {
+        std::getline(std::cin, text);
+        if (std::cin.bad())
+            return false;
+    }
+    else
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            return false;
+        std::getline(file, text);
+    }
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    password = text;
+    return true;
+}
+
 bool parseIndex(const std::string& text, int& index)
 {
     char* end = nullptr;
@@ -199,6 +225,14 @@ bool parseCamera(const std::vector<std::string>& args, size_t& pos, CameraDescri
         else if (option == "--model") camera.model = value;
         else if (option == "--login") camera.login = value;
         else if (option == "--password") camera.password = value;
+        else if (option == "--password-file")
+        {
+            if (!readPasswordFile(value, camera.password))
+            {
+                err = "cannot read the password from " + value;
+                return false;
+            }
+        }
         else
         {
             err = "unknown option " + option;

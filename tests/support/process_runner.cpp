@@ -112,7 +112,8 @@ ProcessResult runProcess(
     const std::wstring errorPath = options.errorFile.empty() ? L"NUL" : wide(options.errorFile);
     HANDLE errorHandle = CreateFileW(errorPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
         &inheritable, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE inputHandle = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const std::wstring inputPath = options.inputFile.empty() ? L"NUL" : wide(options.inputFile);
+    HANDLE inputHandle = CreateFileW(inputPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
         &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 
     const std::wstring application = wide(program);
@@ -220,7 +221,8 @@ ProcessResult runProcess(
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0,
+        options.inputFile.empty() ? "/dev/null" : options.inputFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2,
         options.errorFile.empty() ? "/dev/null" : options.errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);

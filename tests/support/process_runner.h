@@ -15,6 +15,9 @@ struct ProcessOptions
     /** Set (or replaced) in the child's environment only; the rest is inherited. */
     std::map<std::string, std::string> environment;
 
+    /** Standard input: read from this file; empty input when empty. */
+    std::string inputFile;
+
     /** Standard error: dropped when empty, else appended to this file. */
     std::string errorFile;
 

@@ -28,7 +28,8 @@ public:
      * (401: the Digest challenge that the next request answers). */
     void showRequests(const nx::vms_server_plugins::analytics::test::CameraSimulator& camera);
 
-    /** The CLI's camera options for a simulated camera on channel 1 with its Digest login. */
+    /** The CLI's camera options for a simulated camera on channel 1 with its Digest login (the
+     * password in a file of the scratch folder). */
     static std::vector<std::string> cameraArguments(
         const nx::vms_server_plugins::analytics::test::CameraSimulator& camera);
 

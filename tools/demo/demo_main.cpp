@@ -20,6 +20,13 @@ std::vector<Scenario>& scenarios()
     return list;
 }
 
+/** The demo's scratch folder, readable by its user only. */
+std::string& scratchDir()
+{
+    static std::string path;
+    return path;
+}
+
 } // namespace
 
 std::string notificationXml(
@@ -113,8 +120,11 @@ void Demo::showRequests(const nx::vms_server_plugins::analytics::test::CameraSim
 std::vector<std::string> Demo::cameraArguments(
     const nx::vms_server_plugins::analytics::test::CameraSimulator& camera)
 {
+    // The password goes in a file: a command line is visible to every local user.
     const auto digest = camera.digest();
-    return {"--url", camera.deviceUrl(1), "--login", digest.login, "--password", digest.password};
+    const std::string passwordFile = scratchDir() + "/camera-" + std::to_string(camera.port()) + ".password";
+    std::ofstream(passwordFile, std::ios::binary | std::ios::trunc) << digest.password << "\n";
+    return {"--url", camera.deviceUrl(1), "--login", digest.login, "--password-file", passwordFile};
 }
 
 void Demo::probe(int pluginIndex, nx::vms_server_plugins::analytics::test::CameraSimulator& camera)
@@ -158,6 +168,8 @@ int main(int argc, char** argv)
     namespace fs = std::filesystem;
     const fs::path scratch = fs::temp_directory_path() / ("kx_demo_" + std::to_string(kx::test::currentProcessId()));
     fs::create_directories(scratch);
+    fs::permissions(scratch, fs::perms::owner_all);
+    scratchDir() = scratch.string();
 
     Demo demo(KX_CLI_PATH, scratch.string());
     auto list = scenarios();
