@@ -32,6 +32,13 @@ namespace nx::vms_server_plugins::analytics::test {
 
 namespace {
 
+/** The parameter type that a set type writes: most cameras read and write one type, the
+ *  statistics parameters have a type of each. */
+std::string storeTypeOfSet(const std::string& type)
+{
+    return type == "setStatisticsCfg" ? std::string("getStatisticsCfg") : type;
+}
+
 std::string lowerCase(std::string_view text)
 {
     std::string result(text);
@@ -623,7 +630,7 @@ void CameraSimulator::Impl::handle(const httplib::Request& request, httplib::Res
         else if (action == "set")
         {
             if (options.applySetsToStore)
-                applySetLocked(type, query);
+                applySetLocked(storeTypeOfSet(type), query);
             reply = options.setReply;
         }
         else

@@ -101,7 +101,8 @@ struct CameraOptions
     /** Also apply a set request to the parameter store of its type, as a camera does: its
      *  key=value pairs (except action, type, cameraID) replace the stored lines of those keys,
      *  a figure or schedule list named in it replaces the whole stored list, and the pairs are
-     *  kept in the request's order (repeated keys included), after the lines it left. */
+     *  kept in the request's order (repeated keys included), after the lines it left.
+     *  "setStatisticsCfg" writes the store of "getStatisticsCfg". */
     bool applySetsToStore = false;
     /** Answer to a request nothing else claims. */
     Reply fallbackReply{404, ""};

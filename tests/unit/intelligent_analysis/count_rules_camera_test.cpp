@@ -2,12 +2,15 @@
 // through the built module: what one builder writes, a fresh one reads back; their events and
 // active settings as the host drives them.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <nx/kit/json.h>
 
 #include <host/module_host.h>
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/multi_loitering_setting_builder.h>
+#include <nx/vms_server_plugins/analytics/intelligent_analysis/peopleCount_setting_builder.h>
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/retrograde_setting_builder.h>
 
 #include "count_rules_test_support.h"
@@ -88,6 +91,25 @@ TEST(CountRulesCamera, MultiLoiteringRoundTrip)
             {"MultiLoitering.shortestTime", ""}});
 }
 
+TEST(CountRulesCamera, PeopleCountRoundTrip)
+{
+    const std::string line = "{\"figure\": {\"color\": \"#536dfe\", \"direction\": \"left\", "
+        "\"points\": [[0.25, 0.5], [0.75, 0.5]]}, \"label\": \"PeopleCount#1#\", "
+        "\"showOnCamera\": false}";
+    SettingsMap values{{"event.peopleCount.enable", "true"}, {"PeopleCount.enable", "true"},
+        {"PeopleCount.osdEnable", "true"},
+        {"PeopleCount.countclear.interval", "PeopleCount.interval.twehour"},
+        {"PeopleCount.areaType", "PeopleCount.areaType.line"},
+        {"PeopleCount.setCorrectionValue", "true"}, {"PeopleCount.countCorrectionValue", "-7"},
+        {"PeopleCount.overpeoplealarm", "true"}, {"PeopleCount.alarmshould", "250"},
+        {"PeopleCount.outputChannel", "[\"PeopleCount.outputChannel1\"]"},
+        {"PeopleCount.audibleAlarm", "false"}, {"PeopleCount.alarmRecord", "true"},
+        {"PeopleCount.SMTP", "false"}, {"PeopleCount.FTPLoad", "true"},
+        {"PeopleCount.flashlightAlarm", "true"}, {"PeopleCount.line1.figure", line}};
+    expectRoundTrip<intelligent_analysis::peopleCountSettingsBuilder>(
+        values, {{"PeopleCount.countCorrectionValue", ""}});
+}
+
 //-------------------------------------------------------------------------------------------------
 // Through the built module.
 
@@ -114,6 +136,7 @@ protected:
         camera.setParams("multiLoiterAbility", "minimumMin=2\nminimumMax=20\n");
         camera.setParams("multiLoiterParam", "enableFlag=1\nforbiddenTypeEnable=0\nminNum=4\n");
         camera.setParams("converseParam", "enableFlag=1\n");
+        camera.setParams("getStatisticsCfg", "enableFlag=1\nCorrectionEnable=0\nCorrectionValue=12\n");
         plugin = module.createPlugin(0);
         ASSERT_TRUE(plugin);
         engine = plugin->createEngine().value();
@@ -182,13 +205,21 @@ TEST_F(CountRulesThroughModule, NotificationsBecomeEvents)
         item("Since", "3") + item("ObjectId", "1")), 10);
     push(metadata("tns1:RuleEngine/DeclarativeMotionDetector/MotionMatched",
         item("TimeStamp", "t") + item("ObjectId", "0")), 20);
+    push(metadata("tns1:RuleEngine/CountAggregation/Counter", item("Count", "05")), 30);
     const auto packets = recorder.packets();
-    ASSERT_EQ(packets.size(), 2U);
+    ASSERT_EQ(packets.size(), 3U);
     EXPECT_EQ(packets[0]["events"][0]["typeId"], "intelligent.multiLoitering");
     EXPECT_EQ(packets[0]["events"][0]["caption"], "MultiLoitering:STARTED");
     EXPECT_EQ(packets[0]["timestampUs"], 10);
     EXPECT_EQ(packets[1]["events"][0]["typeId"], "intelligent.retrograde");
     EXPECT_EQ(packets[1]["events"][0]["caption"], "Retrograde:FINISHED");
+    EXPECT_EQ(packets[2]["events"][0]["typeId"], "intelligent.peopleCount");
+    EXPECT_EQ(packets[2]["events"][0]["caption"], "PeopleCount:STARTED");
+    const auto& attributes = packets[2]["events"][0]["attributes"];
+    ASSERT_EQ(attributes.size(), 1U);
+    EXPECT_EQ(attributes[0]["name"], "Count");
+    EXPECT_EQ(attributes[0]["value"], "05");
+    EXPECT_EQ(attributes[0]["confidence"], 1.0);
 }
 
 TEST_F(CountRulesThroughModule, ActiveSettingCyclesWithAnotherRuleBetween)
@@ -234,6 +265,21 @@ TEST_F(CountRulesThroughModule, ActiveSettingCyclesWithAnotherRuleBetween)
     result = changeActive("Fall.enable", "true");
     ASSERT_TRUE(result.isOk() && result.value());
     EXPECT_EQ(configCaptions(result.value()->settingsResponse()->model(), section), limited);
+
+    // People counting's correction switch between the two: each rule shows its own change only.
+    result = changeActive("PeopleCount.setCorrectionValue", "true");
+    ASSERT_TRUE(result.isOk() && result.value());
+    answer = result.value()->settingsResponse();
+    EXPECT_STREQ(answer->values()->value("PeopleCount.countCorrectionValue"), "12");
+    const auto counting = configCaptions(answer->model(), "intelligent.PeopleCount");
+    EXPECT_NE(std::find(counting.begin(), counting.end(), "Count Correction Value"), counting.end());
+    EXPECT_EQ(configCaptions(answer->model(), section), limited);
+    result = changeActive("MultiLoitering.limitNumbers", "false");
+    ASSERT_TRUE(result.isOk() && result.value());
+    answer = result.value()->settingsResponse();
+    EXPECT_EQ(configCaptions(answer->model(), section), plain);
+    const auto after = configCaptions(answer->model(), "intelligent.PeopleCount");
+    EXPECT_EQ(std::find(after.begin(), after.end(), "Count Correction Value"), after.end());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "lineCrossing_setting_builder.h"
 #include "multi_loitering_setting_builder.h"
 #include "noparking_setting_builder.h"
+#include "peopleCount_setting_builder.h"
 #include "periIntrus_setting_builder.h"
 #include "quelen_setting_builder.h"
 #include "retrograde_setting_builder.h"
@@ -39,6 +40,7 @@ IntelligentSettingCollection::Builders IntelligentSettingCollection::makeBuilder
     builders.push_back(std::make_unique<doubleLineCrossingSettingsBuilder>());
     builders.push_back(std::make_unique<multiLoiteringSettingsBuilder>());
     builders.push_back(std::make_unique<retrogradeSettingsBuilder>());
+    builders.push_back(std::make_unique<peopleCountSettingsBuilder>());
     builders.push_back(std::make_unique<enterAreaSettingsBuilder>());
     builders.push_back(std::make_unique<leaveAreaSettingsBuilder>());
     builders.push_back(std::make_unique<smartMotionSettingsBuilder>());

@@ -72,11 +72,22 @@ ReplyLine ScheduleReader::readLine(const std::string& key, const std::string& va
     if (isCount)
     {
         m_values.weekDayCount = std::clamp(*number, 0, kMaxScheduleEntries);
+        if (m_values.weekDayCount != *number)
+        {
+            NX_PRINT_PREFIX(m_d.logPrefix) << m_d.className << "::parseGetReqCommand weekDayCount:"
+                << *number << " taken as " << m_values.weekDayCount;
+        }
         return ReplyLine::taken;
     }
     if (isCursor)
     {
         const long long index = static_cast<long long>(*number) - 1;
+        if (index < 0 && m_d.scheduleReply == ScheduleReply::firstEntryUncounted)
+        {
+            // No entry: its fields are passed over until the next cursor names one.
+            m_cursor = -1;
+            return ReplyLine::taken;
+        }
         if (index < 0 || index >= kMaxScheduleEntries)
         {
             logStop(index);

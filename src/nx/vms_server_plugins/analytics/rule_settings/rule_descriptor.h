@@ -226,7 +226,8 @@ enum class ScheduleReply
     /** No entry until "weekDayBegin" or "next_weekDayURL" names one; a cursor at or past
      *  "weekDayCount" stops the read. */
     namedCursorCounted,
-    /** The first entry from the start; cursors are not tested against the count. */
+    /** The first entry from the start; cursors are not tested against the count, and a
+     *  cursor below 1 names no entry (its fields are passed over). */
     firstEntryUncounted,
 };
 
@@ -282,6 +283,7 @@ struct RuleDescriptor
 
     // Figures.
     const char* figureColor = "";
+    int maxRegionNumStart = 8; //< Figures the model offers until the camera's limits say.
 
     // Notifications.
     const char* topic = "";

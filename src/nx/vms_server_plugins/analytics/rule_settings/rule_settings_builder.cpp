@@ -205,6 +205,7 @@ RuleSettingsBuilder::RuleSettingsBuilder(
     m_reportEnabled(true),
     m_figures(figures ? std::move(figures) : std::make_unique<PolygonFigures>())
 {
+    m_values.maxRegionNum = descriptor.maxRegionNumStart;
     for (const OwnValue& own: descriptor.ownValues)
         m_values.setOwnValue(own.name, own.defaultValue);
 }

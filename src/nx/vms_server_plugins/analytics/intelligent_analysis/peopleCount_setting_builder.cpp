@@ -1,0 +1,174 @@
+#include "peopleCount_setting_builder.h"
+
+#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/rule_settings/line_figures.h>
+
+namespace nx::vms_server_plugins::analytics::intelligent_analysis {
+
+using namespace rule_settings;
+
+namespace {
+
+constexpr ValueRef kCorrectionOn = ownFlag(kParamCorrectionEnable);
+constexpr ValueRef kCorrectionValue = ownNumber(kParamCorrectionValue);
+constexpr ValueRef kClearInterval = ownNumber(kParamClearStatisticsInterval);
+constexpr ValueRef kRegionType = ownNumber(kParamRegionType);
+
+const OwnValue kOwnValues[] = {
+    {kParamOsdEnable, 0},
+    {kParamClearStatisticsInterval, 1},
+    {kParamRegionType, 1},
+    {kParamCorrectionEnable, 0},
+    {kParamCorrectionValue, 10},
+    {kParamAlarmEnable, 0},
+    {kParamAlarmThreshold, 1},
+};
+
+const CameraKey kOwnCameraKeys[] = {
+    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
+    {kParamOsdEnable, ownFlag(kParamOsdEnable)},
+    {kParamClearStatisticsInterval, kClearInterval},
+    {kParamRegionType, kRegionType},
+    {kParamCorrectionEnable, kCorrectionOn},
+    {kParamCorrectionValue, kCorrectionValue, CameraWrite::whileFlagOn, kCorrectionOn},
+    {kParamAlarmEnable, ownFlag(kParamAlarmEnable)},
+    {kParamAlarmThreshold, ownNumber(kParamAlarmThreshold)},
+};
+
+const Choice kClearIntervals[] = {
+    {kSuffixIntervalTenMin, "10min", 1},
+    {kSuffixIntervalHalfHour, "Half-Hour", 2},
+    {kSuffixIntervalOneHour, "1Hour", 3},
+    {kSuffixIntervalTwehour, "12Hours", 4},
+    {kSuffixIntervalOneDay, "1Day", 5},
+};
+
+// "Line" is the only area type: any host value reads as it.
+const Choice kAreaTypes[] = {
+    {kSuffixAreaTypeLine, "Line", 1},
+};
+
+const HostSetting kOwnHostSettings[] = {
+    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
+        ModelGroup::config, "Enable"},
+    {kSuffixOsdEnable, SettingKind::flag, ownFlag(kParamOsdEnable), ModelGroup::config,
+        "OSD Enable"},
+    choiceSetting(kSuffixCountClearInterval, kClearInterval, "Counting Clear Interval",
+        kClearIntervals, /*fallback*/ 1),
+    choiceSetting(kSuffixAreaType, kRegionType, "Area Type", kAreaTypes, /*fallback*/ 1),
+    banner("A->B     Out"),
+    banner("B->A     In"),
+    activeSwitch(kSuffixSetCorrectionValue, kCorrectionOn, "Set Correction Value"),
+    numberWhileOn(kSuffixCountCorrectionValue, kCorrectionValue, "Count Correction Value",
+        kCorrectionOn, 0, 0, 999999),
+    {kSuffixOverpeoplealarm, SettingKind::flag, ownFlag(kParamAlarmEnable), ModelGroup::config,
+        "Over People Number Alarm"},
+    {kSuffixAlarmshould, SettingKind::number, ownNumber(kParamAlarmThreshold),
+        ModelGroup::config, "Alarm Threshould", 1000, 0, 999999},
+};
+
+const char* const kStateItems[] = {kXmlCount};
+
+const DirectionName kFromHost[] = {
+    {kFigureDirectionAbsent, 0},
+    {kFigureDirectionLeft, 1},
+    {kFigureDirectionRight, 2},
+};
+
+/** Any direction word is read; the figure value always shows "left", the one the model offers. */
+const LineDirections& countingLineDirections()
+{
+    static const LineDirections directions{kFromHost, 0, {}, kFigureDirectionLeft};
+    return directions;
+}
+
+const LineCoordinateKey kCountingLineKeys[] = {
+    {kParamLineCrossStartX, 0, 0, true},
+    {kParamLineCrossStartY, 0, 0, false},
+    {kParamLineCrossEndX, 0, 1, true},
+    {kParamLineCrossEndY, 0, 1, false},
+};
+
+/** The one counting line: four coordinates of its own, no region list, always written. */
+class CountingLine: public LineFigureSet
+{
+public:
+    CountingLine():
+        LineFigureSet(1, countingLineDirections(), LineRepeaterShape{0, kFigureDirectionLeft,
+            nullptr}, kCountingLineKeys)
+    {
+    }
+
+    void beginReply() override { m_lineCursor = 0; }
+    bool checkCursors(const RuleDescriptor&) const override { return true; }
+
+    ReplyLine readReplyLine(
+        const std::string& key, const std::string& value, const RuleDescriptor&) override
+    {
+        return readCoordinate(key, value) ? ReplyLine::taken : ReplyLine::notMine;
+    }
+
+    std::string buildQuery() const override { return coordinateQuery(0, 0); }
+
+    // The line is shown while it has its points, whether or not the last host value drew it.
+    std::string figureValue(int n, const RuleDescriptor& d) const override
+    {
+        return buildLineFigureValue(n == 1 ? 1 : -1, lines()[0], d.prefix, d.figureColor,
+            countingLineDirections());
+    }
+};
+
+RuleDescriptor makeDescriptor()
+{
+    RuleDescriptor d;
+    d.logPrefix = "peopleCount_setting_builder";
+    d.className = "peopleCountSettingsBuilder";
+    d.prefix = kRulePeopleCount;
+    d.caption = "People Counting";
+    d.reportSwitch = kSettingReportPeopleCount;
+    d.eventTypeId = kEventTypePeopleCount;
+    d.sectionPrefix = kEventTypeIntelligentPrefix;
+
+    d.paramType = "getStatisticsCfg";
+    d.abilityType = "statisticAbility";
+    d.setType = "setStatisticsCfg";
+    d.getLabel = "GetStatisticsCfg:";
+    d.abilityLabel = "GetStatisticAbility:";
+    d.setLabel = "SetStatisticsCfg:";
+
+    d.figureColor = kFigureColorIndigo;
+    d.maxRegionNumStart = 1;
+    d.topic = kTopicPeopleCount;
+    d.stateItems = kStateItems;
+    d.eventCaption = kRulePeopleCount;
+
+    d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
+    d.hostSettings = composeTables<HostSetting>({kOwnHostSettings, actionHostSettings()});
+    d.ownValues = kOwnValues;
+
+    d.setTransportFailure = ErrorUpdate::append;
+    d.scheduleReply = ScheduleReply::firstEntryUncounted;
+    d.defaultSchedule = DefaultSchedule::whenEnabled;
+    d.dataWalk = DataWalk::firstItemOnly;
+    d.stateReading = StateReading::count;
+    d.notificationLogs.keyObjectId = false;
+    d.notificationLogs.dataObjectId = false;
+    d.notificationLogs.classTypes = false;
+    d.activeSwitchNeedsSupport = true;
+    return finishDescriptor(d);
+}
+
+} // namespace
+
+const RuleDescriptor& peopleCountSettingsBuilder::ruleDescriptor()
+{
+    static const RuleDescriptor descriptor = makeDescriptor();
+    return descriptor;
+}
+
+peopleCountSettingsBuilder::peopleCountSettingsBuilder():
+    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<CountingLine>())
+{
+}
+
+} // namespace nx::vms_server_plugins::analytics::intelligent_analysis

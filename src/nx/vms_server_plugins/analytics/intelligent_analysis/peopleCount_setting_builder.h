@@ -1,0 +1,16 @@
+#pragma once
+
+#include <nx/vms_server_plugins/analytics/rule_settings/rule_settings_builder.h>
+
+namespace nx::vms_server_plugins::analytics::intelligent_analysis {
+
+/** The people-counting rule: people crossing one counting line, kept as statistics. */
+class peopleCountSettingsBuilder: public rule_settings::RuleSettingsBuilder
+{
+public:
+    peopleCountSettingsBuilder();
+
+    static const rule_settings::RuleDescriptor& ruleDescriptor();
+};
+
+} // namespace nx::vms_server_plugins::analytics::intelligent_analysis
