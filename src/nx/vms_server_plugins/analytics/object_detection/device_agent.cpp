@@ -16,9 +16,6 @@
 #include "ini.h"
 #include "object_types.h"
 
-// Several lines per object: skip building them at all while output goes nowhere.
-#define OD_PRINT if (!::nx::kit::debug::isOutputEnabled()) {} else NX_PRINT
-
 namespace nx::vms_server_plugins::analytics::object_detection {
 
 using namespace nx::sdk;
@@ -125,25 +122,25 @@ Rect boxFromCamera(const tinyxml2::XMLElement* boundingBox)
     float bottom = 0.0F;
     if (readCoordinate(texts[0], left))
     {
-        OD_PRINT << "x:" << left;
+        NX_PRINT << "x:" << left;
         box.x = (left + 1.0F) * 0.5F;
     }
     if (readCoordinate(texts[1], top))
     {
-        OD_PRINT << "y:" << top;
+        NX_PRINT << "y:" << top;
         box.y = (1.0F - top) * 0.5F;
     }
     if (readCoordinate(texts[2], right))
     {
-        OD_PRINT << "right:" << right;
+        NX_PRINT << "right:" << right;
         box.width = halfExtent(right - left);
     }
     if (readCoordinate(texts[3], bottom))
     {
-        OD_PRINT << "bottom:" << bottom;
+        NX_PRINT << "bottom:" << bottom;
         box.height = halfExtent(top - bottom);
     }
-    OD_PRINT << "x:" << box.x << "y:" << box.y << "width:" << box.width << "boundingBox.Height" << box.height;
+    NX_PRINT << "x:" << box.x << "y:" << box.y << "width:" << box.width << "boundingBox.Height" << box.height;
     return box;
 }
 
@@ -356,12 +353,12 @@ DeviceAgent::ObjectMetadataList DeviceAgent::parseVideoAnalyticsPacket(
         const Uuid trackId = getOrCreateTrackId(m_objectTracks, objectId, storedTypeId);
         if (storedTypeId.empty())
         {
-            OD_PRINT << "Frame New strTrackId:" << objectId << " ObjectId:" << typeId;
+            NX_PRINT << "Frame New strTrackId:" << objectId << " ObjectId:" << typeId;
             storedTypeId = typeId;
         }
         else
         {
-            OD_PRINT << "Frame strTrackId:" << objectId << " strObjectId:" << storedTypeId;
+            NX_PRINT << "Frame strTrackId:" << objectId << " strObjectId:" << storedTypeId;
             if (storedTypeId != typeId)
                 storedTypeId = typeId;
         }
