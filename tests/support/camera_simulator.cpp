@@ -824,7 +824,10 @@ namespace {
 
 // A list that a set request sends whole: naming its count replaces every stored line of it.
 const std::set<std::string> kRegionListKeys{"regionCount", "regionBegin", "next_regionURL",
-    "regionEnd", "pointCount", "pointBegin", "next_pointURL", "pointEnd", "pointX", "pointY"};
+    "regionEnd", "pointCount", "pointBegin", "next_pointURL", "pointEnd", "pointX", "pointY",
+    "isBidirection", "triggerDirection", "triggerDirection2", "lineCrossStartX",
+    "lineCrossStartY", "lineCrossEndX", "lineCrossEndY", "lineCrossStartX2", "lineCrossStartY2",
+    "lineCrossEndX2", "lineCrossEndY2"};
 const std::set<std::string> kBoxListKeys{"motionDetectionAreaCount", "motionDetectionAction",
     "motionDetectionAreaBegin", "next_motionDetectionAreaURL", "motionDetectionAreaEnd", "topX",
     "topY", "width", "height"};

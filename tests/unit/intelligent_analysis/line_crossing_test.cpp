@@ -487,6 +487,30 @@ TEST(LineRules, SingleLinesRoundTripThroughTheCamera)
             {4, lineFigure(0.125, 0.25, 0.375, 0.625, "absent", false)}});
 }
 
+TEST(LineRules, RemovedLinesStayRemovedInTheCamera)
+{
+    CameraOptions options;
+    options.applySetsToStore = true;
+    CameraSimulator camera(options);
+    camera.setParams("tripWireParam", "");
+    lineCrossingSettingsBuilder writer;
+    writer.setDeviceInfo(connectionTo(camera));
+    SettingsMap values = hostValues("LineCrossing", 8,
+        {{1, lineFigure(0.25, 0.5, 0.75, 0.5, "left")}, {2, lineFigure(0.5, 0.1, 0.5, 0.9, "right")}});
+    std::string error;
+    ASSERT_EQ(writer.applyCurrentSetting(values, error), 0);
+    values = hostValues("LineCrossing", 8, {});
+    ASSERT_EQ(writer.applyCurrentSetting(values, error), 0);
+
+    const std::string stored = camera.params("tripWireParam");
+    EXPECT_EQ(stored.find("lineCross"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("triggerDirection"), std::string::npos) << stored;
+    lineCrossingSettingsBuilder reader;
+    reader.setDeviceInfo(connectionTo(camera));
+    ASSERT_EQ(reader.postGetReqCommand(error), 0);
+    EXPECT_EQ(figureOf(reader, "LineCrossing.line1.figure"), kNoFigure);
+}
+
 TEST(LineRules, LinePairRoundTripsThroughTheCamera)
 {
     expectRoundTrip<doubleLineCrossingSettingsBuilder>("DoubleLineCrossing", 2,
