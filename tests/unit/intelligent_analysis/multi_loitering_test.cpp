@@ -243,6 +243,25 @@ TEST(MultiLoitering, NumbersOnlyWhileTheLimitIsOnAndPresent)
     EXPECT_EQ(present.count(kMax), 0u);
 }
 
+TEST(MultiLoitering, ActiveSwitchAnswersWhileTheCameraRefusesTheRule)
+{
+    CameraSimulator camera;
+    camera.script("/cgi-bin/param.cgi", "get", "multiLoiterParam", {404, ""});
+    OpenMultiLoitering rule;
+    rule.setDeviceInfo(connectionTo(camera));
+    std::string error;
+    ASSERT_EQ(rule.postGetReqCommand(error), -1);
+    ASSERT_FALSE(rule.isRuleSupported());
+    SettingsMap on{{kLimit, "true"}};
+    rule.onActiveSettingChanged(on, kLimit);
+    EXPECT_EQ(on, (SettingsMap{{kLimit, "true"}, {kMax, "1"}, {kMin, "1"}, {kTime, "5"}}));
+    rule.restoreActiveSettingState();
+    SettingsMap off{{kLimit, "false"}, {kMin, "3"}};
+    rule.onActiveSettingChanged(off, kLimit);
+    EXPECT_EQ(off, (SettingsMap{{kLimit, "false"}}));
+    rule.restoreActiveSettingState();
+}
+
 TEST(MultiLoitering, Events)
 {
     struct Case

@@ -427,6 +427,21 @@ TEST(PeopleCount, RestoreOnlyWithinItsOwnCycle)
         std::string::npos);
 }
 
+TEST(PeopleCount, UnsupportedRuleIgnoresItsSwitch)
+{
+    CameraSimulator camera;
+    camera.script("/cgi-bin/param.cgi", "get", "getStatisticsCfg", {404, ""});
+    OpenPeopleCount rule;
+    rule.setDeviceInfo(connectionTo(camera));
+    std::string error;
+    ASSERT_EQ(rule.postGetReqCommand(error), -1);
+    SettingsMap values{{kSet, "true"}};
+    EXPECT_EQ(rule.onActiveSettingChanged(values, kSet), 0);
+    EXPECT_EQ(values, (SettingsMap{{kSet, "true"}}));
+    rule.restoreActiveSettingState();
+    EXPECT_EQ(rule.getSettingSection(), "");
+}
+
 TEST(PeopleCount, CounterEvents)
 {
     struct Case { const char* name; std::string data; int event; const char* count; };
