@@ -20,9 +20,13 @@ public:
     /** A line of explanation. */
     void say(const std::string& text);
 
+    /** What of a JSON line is shown: the line (without its line break) to show, or nothing. */
+    using LineFilter = std::function<std::string(const std::string& line)>;
+
     /** Runs the host CLI with these arguments (after the program name), echoing the command line
-     * and streaming its JSON lines to standard output. Returns the exit status. */
-    int runCli(const std::vector<std::string>& arguments);
+     * and streaming its JSON lines to standard output (through show, when given). Returns the
+     * exit status. */
+    int runCli(const std::vector<std::string>& arguments, const LineFilter& show = {});
 
     /** Shows the requests a simulated camera received, one per line with the status it sent
      * (401: the Digest challenge that the next request answers). */

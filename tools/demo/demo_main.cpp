@@ -75,7 +75,7 @@ void Demo::say(const std::string& text)
     std::cout << "# " << text << std::endl;
 }
 
-int Demo::runCli(const std::vector<std::string>& arguments)
+int Demo::runCli(const std::vector<std::string>& arguments, const LineFilter& show)
 {
     std::string shown = "$ kx_host_cli";
     for (const auto& argument: arguments)
@@ -90,11 +90,13 @@ int Demo::runCli(const std::vector<std::string>& arguments)
     // The plug-ins' log lines go to a file so the JSON lines stay readable.
     options.errorFile = m_scratchDir + "/plugin.log";
     std::string pending;
-    options.onOutput = [&pending](const std::string& piece) {
+    options.onOutput = [&pending, &show](const std::string& piece) {
         pending += piece;
         for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n'))
         {
-            std::cout << "  " << pending.substr(0, end + 1) << std::flush;
+            const std::string line = show ? show(pending.substr(0, end)) : pending.substr(0, end);
+            if (!line.empty())
+                std::cout << "  " << line << std::endl;
             pending.erase(0, end + 1);
         }
     };

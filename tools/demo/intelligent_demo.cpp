@@ -1,5 +1,9 @@
 #include "demo.h"
 
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
 #include "support/camera_simulator.h"
 
 namespace {
@@ -9,16 +13,119 @@ using nx::vms_server_plugins::analytics::test::CameraSimulator;
 
 using kx::demo::Demo;
 
+// Fifteen rules make long lines: the demo shows the settings of the rules it talks about, and of
+// each settings model its size and the multi-loitering numbers that its switch brings.
+const char* const kShownSettings[] = {"Intrusion.polygon1.", "LineCrossing.line1.",
+    "MultiLoitering.limitNumbers", "MultiLoitering.minLimitNumber",
+    "MultiLoitering.maxLimitNumber", "MultiLoitering.shortestTime"};
+
+bool isShownSetting(const std::string& name)
+{
+    for (const char* prefix: kShownSettings)
+    {
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+void collectSpinBoxes(const nlohmann::json& element, nlohmann::json& out)
+{
+    if (element.is_object())
+    {
+        const std::string name = element.value("name", "");
+        if (element.value("type", "") == "SpinBox" && name.rfind("MultiLoitering.", 0) == 0
+            && name != "MultiLoitering.alarmInterval")
+        {
+            out[name] = {{"defaultValue", element.value("defaultValue", 0)},
+                {"minValue", element.value("minValue", 0)},
+                {"maxValue", element.value("maxValue", 0)}};
+        }
+    }
+    if (element.is_structured())
+    {
+        for (const auto& child: element)
+            collectSpinBoxes(child, out);
+    }
+}
+
+void focus(nlohmann::json& json)
+{
+    if (!json.is_object())
+        return;
+    for (auto& [key, value]: json.items())
+    {
+        if (key == "values" && value.is_object())
+        {
+            nlohmann::json shown = nlohmann::json::object();
+            for (const auto& [name, setting]: value.items())
+            {
+                if (isShownSetting(name))
+                    shown[name] = setting;
+            }
+            shown["(settings in all)"] = value.size();
+            value = shown;
+        }
+        else if (key == "model" && value.is_object())
+        {
+            nlohmann::json spinBoxes = nlohmann::json::object();
+            collectSpinBoxes(value, spinBoxes);
+            value = {{"sections", value.value("sections", nlohmann::json::array()).size()},
+                {"multiLoiteringNumbers", spinBoxes}};
+        }
+        else
+        {
+            focus(value);
+        }
+    }
+}
+
+std::string showFocused(const std::string& line)
+{
+    auto json = nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false);
+    if (json.is_discarded())
+        return line;
+    if (json.contains("manifest"))
+        json["manifest"] = {{"supportedTypes", json["manifest"].value("supportedTypes", nlohmann::json())}};
+    focus(json);
+    return json.dump();
+}
+
+void showFocusedRequests(const CameraSimulator& camera)
+{
+    const auto requests = camera.requests();
+    size_t others = 0;
+    for (const auto& request: requests)
+    {
+        const bool shown = request.target.find("action=set") != std::string::npos
+            || request.target.find("type=perimeterParam") != std::string::npos
+            || request.target.find("type=tripWireParam") != std::string::npos;
+        if (shown)
+            std::cout << "    GET " << request.target << "  -> " << request.status << std::endl;
+        else
+            ++others;
+    }
+    std::cout << "  and " << others << " reads of the other rules' limits and parameters ("
+        << requests.size() << " requests in all)" << std::endl;
+}
+
 void run(Demo& demo)
 {
     CameraOptions options;
     options.applySetsToStore = true;
+    options.fallbackReply = {200, ""}; //< Every rule is there, with the camera's defaults.
     CameraSimulator camera(options);
     camera.setParams("deviceInfo", "model=KX-2000\nfirmware=1.0\n");
     camera.setParams("perimeterAbility", "alarmOutCount=2\nmaxRegionNum=4\n");
     camera.setParams("perimeterParam",
         "enableFlag=0\nalarmInterval=10\nsensitivity=3\ntargetTypeEnable=0\ntargetType=0\n"
         "alarmOut=0\nalarmOut2=0\nalarmRecord=0\nalarmSMTP=0\nalarmFTP=0\nalarmSound=0\nalarmLED=0\n");
+    camera.setParams("tripWireAbility", "alarmOutCount=2\nmaxRegionNum=8\n");
+    camera.setParams("tripWireParam", "enableFlag=0\nregionCount=0\n");
+    camera.setParams("multiLoiterAbility", "alarmOutCount=2\nmaxRegionNum=4\nminTimeMin=5\n"
+        "minTimeMax=60\nminimumMin=2\nminimumMax=20\nmaximumMin=3\nmaximumMax=50\n");
+    camera.setParams("multiLoiterParam", "enableFlag=1\nminLoiterTime=10\nforbiddenTypeEnable=0\n"
+        "minNum=2\nmaxNum=6\n");
     const auto cameraArgs = Demo::cameraArguments(camera);
 
     demo.section("Intelligent analysis: probe the simulated camera (Digest authentication)");
@@ -26,9 +133,12 @@ void run(Demo& demo)
 
     demo.section("Intelligent analysis: a device agent's road");
     demo.say("The agent reads every rule's limits and parameters; the first settings call shows the camera's");
-    demo.say("values; the second draws a polygon for the intrusion rule and writes it to the camera;");
-    demo.say("the current settings read the rule back from the camera: the same polygon, vertex by");
-    demo.say("vertex, and the whole week; then an intrusion notification becomes a host event.");
+    demo.say("values; the second draws a polygon for the intrusion rule and a line crossed from the left for");
+    demo.say("the line-crossing rule, and writes the two rules to the camera; the current settings read them back");
+    demo.say("from the camera: the same polygon vertex by vertex, the same line and direction, the whole week.");
+    demo.say("Switching multi-loitering's \"Limit Numbers\" on (an active setting) brings its three numbers");
+    demo.say("into the model, with the ranges the camera gave. Then an intrusion notification becomes an event.");
+    demo.say("(Lines show the settings of these rules only, and of each model its size.)");
     const std::string settings = demo.writeFile("intrusion_settings.json", R"({
         "event.intrusion.enable": "true",
         "Intrusion.enable": "true",
@@ -43,7 +153,21 @@ void run(Demo& demo)
         "Intrusion.polygon5.figure": "{\"figure\": null}",
         "Intrusion.polygon6.figure": "{\"figure\": null}",
         "Intrusion.polygon7.figure": "{\"figure\": null}",
-        "Intrusion.polygon8.figure": "{\"figure\": null}"
+        "Intrusion.polygon8.figure": "{\"figure\": null}",
+        "event.lineCrossing.enable": "true",
+        "LineCrossing.enable": "true",
+        "LineCrossing.limitType": "LineCrossing.limitType.close",
+        "LineCrossing.line1.figure": "{\"figure\": {\"color\": \"#536dfe\", \"points\": [[0.2, 0.5], [0.8, 0.5]], \"direction\": \"left\"}, \"label\": \"Gate\", \"showOnCamera\": true}",
+        "LineCrossing.line2.figure": "{\"figure\": null}",
+        "LineCrossing.line3.figure": "{\"figure\": null}",
+        "LineCrossing.line4.figure": "{\"figure\": null}",
+        "LineCrossing.line5.figure": "{\"figure\": null}",
+        "LineCrossing.line6.figure": "{\"figure\": null}",
+        "LineCrossing.line7.figure": "{\"figure\": null}",
+        "LineCrossing.line8.figure": "{\"figure\": null}"
+    })");
+    const std::string limitNumbers = demo.writeFile("limit_numbers.json", R"({
+        "MultiLoitering.limitNumbers": "true"
     })");
     const std::string metadata = demo.writeFile("intrusion.xml",
         kx::demo::notificationXml("tns1:RuleEngine/FieldDetector/ObjectsInside", "Changed",
@@ -51,12 +175,13 @@ void run(Demo& demo)
             "            " + kx::demo::simpleItem("ObjectId", "12") + "\n"
             "            " + kx::demo::simpleItem("IsInside", "true") + "\n"
             "          </tt:Data>"));
-    std::vector<std::string> runArgs{"--brief", "run", "0"};
+    std::vector<std::string> runArgs{"run", "0"};
     runArgs.insert(runArgs.end(), cameraArgs.begin(), cameraArgs.end());
-    runArgs.insert(runArgs.end(), {"manifest", "settings", "-", "settings", settings, "current-settings",
+    runArgs.insert(runArgs.end(), {"manifest", "settings", "-", "settings", settings,
+        "current-settings", "active", "MultiLoitering.limitNumbers", limitNumbers,
         "metadata", metadata, "1765620000000000"});
-    demo.runCli(runArgs);
-    demo.showRequests(camera);
+    demo.runCli(runArgs, showFocused);
+    showFocusedRequests(camera);
 }
 
 const bool registered = kx::demo::registerScenario({10, "intelligent", run});
