@@ -200,10 +200,10 @@ std::string plateNotification(std::size_t imageBytes)
 // ---------------------------------------------------------------------------------------------
 // Agents.
 
-/** An intelligent-analysis agent whose camera supports the intrusion rule. */
+/** An intelligent-analysis agent whose camera supports every rule. */
 struct RuleRoad
 {
-    RuleRoad()
+    RuleRoad(): camera(everyRuleCamera())
     {
         camera.setParams("perimeterAbility", "alarmOutCount=1\nmaxRegionNum=4\n");
         camera.setParams("perimeterParam", "enableFlag=1\n");
@@ -211,6 +211,13 @@ struct RuleRoad
         agent->setHandler(&handler);
     }
     ~RuleRoad() { agent->setHandler(nullptr); }
+
+    static test::CameraOptions everyRuleCamera()
+    {
+        test::CameraOptions options;
+        options.fallbackReply = {200, ""}; //< Each rule's limits and parameters: the defaults.
+        return options;
+    }
 
     test::CameraSimulator camera;
     Ptr<intelligent_analysis::Plugin> plugin = makeRefCounted<intelligent_analysis::Plugin>();
@@ -243,15 +250,29 @@ struct VideoAgent
 // ---------------------------------------------------------------------------------------------
 // Benchmarks.
 
+/** Notifications that the first rule of the collection claims, that the last claims (after every
+ *  other rule has looked at it), and that no rule claims. */
 void BM_RuleNotification(benchmark::State& state)
 {
     RuleRoad road;
     setLogOutput(state);
-    const std::string text = notification("tns1:RuleEngine/FieldDetector/ObjectsInside",
-        std::string(kChannel1Source) + "<tt:Data>" + item("ObjectId", "7") + item("IsInside", "true") + "</tt:Data>");
-    const auto packet = metadataPacket(text);
-    interleave(state, {floorOf(text),
-        {"agent", [&]() { benchmark::DoNotOptimize(road.agent->pushDataPacket(packet.get()).isOk()); }}});
+    auto text = [](const char* topic, const char* stateItem)
+    {
+        return notification(topic, std::string(kChannel1Source) + "<tt:Data>" + item("ObjectId", "7")
+            + item(stateItem, "true") + "</tt:Data>");
+    };
+    const std::string first = text("tns1:RuleEngine/FieldDetector/ObjectsInside", "IsInside");
+    const std::string last = text("tns1:RuleEngine/PeriFieldDetector/ObjectsAccess", "IsObjectsAccess");
+    const std::string unclaimed = text("tns1:RuleEngine/UnknownDetector/Happened", "IsInside");
+    const auto firstPacket = metadataPacket(first);
+    const auto lastPacket = metadataPacket(last);
+    const auto unclaimedPacket = metadataPacket(unclaimed);
+    auto push = [&road](const Ptr<CustomMetadataPacket>& packet)
+    {
+        return [&road, packet]() { benchmark::DoNotOptimize(road.agent->pushDataPacket(packet.get()).isOk()); };
+    };
+    interleave(state, {floorOf(last), {"first", push(firstPacket)}, {"last", push(lastPacket)},
+        {"unclaimed", push(unclaimedPacket)}});
     checkDelivered(state, road.handler);
 }
 
