@@ -8,6 +8,7 @@
 #include <nx/vms_server_plugins/analytics/advanced_intelligent_analysis/smoke_flame_setting_builder.h>
 #include <nx/vms_server_plugins/analytics/advanced_intelligent_analysis/smoker_setting_builder.h>
 
+#include "support/camera_connection.h"
 #include "support/camera_simulator.h"
 
 namespace nx::vms_server_plugins::analytics::test {
@@ -43,18 +44,6 @@ inline void answerAdvancedReads(CameraSimulator& camera)
         camera.setParams(std::string(type) + "Ability", "alarmOutCount=2\nmaxRegionNum=8\n");
         camera.setParams(type, "enableFlag=0\nalarmInterval=5\nsensitivity=2\n");
     }
-}
-
-inline DeviceConnectionInfo connectionTo(const CameraSimulator& camera, int channel = 1)
-{
-    DeviceConnectionInfo info;
-    info.isHttps = camera.isHttps();
-    info.channel = channel;
-    info.port = camera.port();
-    info.host = camera.host();
-    info.login = "admin";
-    info.password = camera.digest().password;
-    return info;
 }
 
 /** Eight empty figure values of a rule, as the host sends them. */

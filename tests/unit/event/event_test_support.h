@@ -6,9 +6,12 @@
 
 #include <nx/vms_server_plugins/analytics/common/device_connection.h>
 
+#include "support/camera_connection.h"
 #include "support/camera_simulator.h"
 
 namespace nx::vms_server_plugins::analytics::event::test {
+
+using analytics::test::connectionTo;
 
 using analytics::test::CameraOptions;
 using analytics::test::CameraSimulator;
@@ -73,18 +76,6 @@ inline CameraOptions noAuth(bool https = false)
     options.https = https;
     options.digest.enabled = false;
     return options;
-}
-
-inline DeviceConnectionInfo connectionTo(const CameraSimulator& camera, int channel)
-{
-    DeviceConnectionInfo info;
-    info.isHttps = camera.isHttps();
-    info.channel = channel;
-    info.port = camera.port();
-    info.host = camera.host();
-    info.login = "admin";
-    info.password = "admin123";
-    return info;
 }
 
 } // namespace nx::vms_server_plugins::analytics::event::test

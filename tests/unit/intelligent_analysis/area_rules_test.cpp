@@ -16,6 +16,7 @@
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/quelen_setting_builder.h>
 
 #include "../rule_settings/rule_test_support.h"
+#include "support/camera_connection.h"
 #include "support/camera_simulator.h"
 #include "support/log_capture.h"
 #include "support/test_host.h"
@@ -104,27 +105,6 @@ const AreaRule& rule(const std::string& name)
             return r;
     }
     throw std::logic_error("no rule " + name);
-}
-
-DeviceConnectionInfo connectionTo(const CameraSimulator& camera)
-{
-    DeviceConnectionInfo info;
-    info.isHttps = camera.isHttps();
-    info.channel = 1;
-    info.port = camera.port();
-    info.host = camera.host();
-    info.login = "admin";
-    info.password = "admin123";
-    return info;
-}
-
-DeviceConnectionInfo refused()
-{
-    DeviceConnectionInfo info;
-    info.channel = 1;
-    info.host = "127.0.0.1";
-    info.port = CameraSimulator::refusedPort();
-    return info;
 }
 
 const char kTriangle[] = "{\"figure\": {\"color\": \"#e040fb\", \"points\": "
@@ -449,7 +429,7 @@ TEST(AreaRules, ErrorTextsAndLogLines)
         {
             // A write that cannot reach the camera; a read likewise.
             const auto builder = r.make();
-            builder->setDeviceInfo(refused());
+            builder->setDeviceInfo(refusedConnection());
             SettingsMap values = hostValues(r);
             const size_t entries = values.size();
             std::string error = "earlier;";

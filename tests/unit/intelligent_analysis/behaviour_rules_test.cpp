@@ -15,6 +15,7 @@
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/smart_motion_setting_builder.h>
 
 #include "../rule_settings/rule_test_support.h"
+#include "support/camera_connection.h"
 #include "support/camera_simulator.h"
 #include "support/log_capture.h"
 #include "support/test_host.h"
@@ -72,18 +73,6 @@ const BehaviourRule kRules[] = {
         "tns1:RuleEngine/SmartMotionDetector/Motion", "State", "#536dfe",
         true, true, false, true},
 };
-
-DeviceConnectionInfo connectionTo(const CameraSimulator& camera)
-{
-    DeviceConnectionInfo info;
-    info.isHttps = camera.isHttps();
-    info.channel = 1;
-    info.port = camera.port();
-    info.host = camera.host();
-    info.login = "admin";
-    info.password = "admin123";
-    return info;
-}
 
 Json parseText(const std::string& text)
 {

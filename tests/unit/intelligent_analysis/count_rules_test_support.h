@@ -6,33 +6,11 @@
 
 #include <nx/vms_server_plugins/analytics/common/device_connection.h>
 
+#include "support/camera_connection.h"
 #include "support/camera_simulator.h"
 #include "../rule_settings/rule_test_support.h"
 
 namespace nx::vms_server_plugins::analytics::test {
-
-inline DeviceConnectionInfo connectionTo(const CameraSimulator& camera)
-{
-    DeviceConnectionInfo info;
-    info.isHttps = camera.isHttps();
-    info.channel = 1;
-    info.port = camera.port();
-    info.host = camera.host();
-    info.login = "admin";
-    info.password = "admin123";
-    return info;
-}
-
-inline DeviceConnectionInfo refusedConnection()
-{
-    DeviceConnectionInfo info;
-    info.channel = 1;
-    info.host = "127.0.0.1";
-    info.port = CameraSimulator::refusedPort();
-    info.login = "admin";
-    info.password = "admin123";
-    return info;
-}
 
 /** A notification with a chosen Key element (empty: none) and Data items. */
 inline std::string notificationWithKey(

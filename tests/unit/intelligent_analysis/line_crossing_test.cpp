@@ -12,6 +12,7 @@
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/double_lineCrossing_setting_builder.h>
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/lineCrossing_setting_builder.h>
 
+#include "support/camera_connection.h"
 #include "support/camera_simulator.h"
 #include "support/log_capture.h"
 #include "support/test_host.h"
@@ -32,18 +33,6 @@ public:
 
 using OpenLine = Open<lineCrossingSettingsBuilder>;
 using OpenPair = Open<doubleLineCrossingSettingsBuilder>;
-
-DeviceConnectionInfo connectionTo(const CameraSimulator& camera)
-{
-    DeviceConnectionInfo info;
-    info.isHttps = camera.isHttps();
-    info.channel = 1;
-    info.port = camera.port();
-    info.host = camera.host();
-    info.login = "admin";
-    info.password = "admin123";
-    return info;
-}
 
 std::string lineFigure(double x1, double y1, double x2, double y2, const std::string& direction,
     bool showOnCamera = true)

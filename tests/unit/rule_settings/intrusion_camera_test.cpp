@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rule_test_support.h"
+#include "support/camera_connection.h"
 #include "support/camera_simulator.h"
 #include "support/log_capture.h"
 
@@ -11,29 +12,6 @@ namespace {
 
 const std::string kGet = "/cgi-bin/param.cgi?action=get&type=perimeterParam&cameraID=1";
 const std::string kAbility = "/cgi-bin/param.cgi?action=get&type=perimeterAbility&cameraID=1";
-
-DeviceConnectionInfo connectionTo(const CameraSimulator& camera)
-{
-    DeviceConnectionInfo info;
-    info.isHttps = camera.isHttps();
-    info.channel = 1;
-    info.port = camera.port();
-    info.host = camera.host();
-    info.login = "admin";
-    info.password = "admin123";
-    return info;
-}
-
-DeviceConnectionInfo refused()
-{
-    DeviceConnectionInfo info;
-    info.channel = 1;
-    info.host = "127.0.0.1";
-    info.port = CameraSimulator::refusedPort();
-    info.login = "admin";
-    info.password = "secret-pass";
-    return info;
-}
 
 SettingsMap hostValues(bool withFigure)
 {
@@ -126,7 +104,7 @@ TEST(IntrusionCamera, ErrorTexts)
         SCOPED_TRACE(c.name);
         CameraSimulator camera;
         OpenIntrusion rule;
-        rule.setDeviceInfo(c.reachable ? connectionTo(camera) : refused());
+        rule.setDeviceInfo(c.reachable ? connectionTo(camera) : refusedConnection("secret-pass"));
         const std::string type = c.operation == "ability" ? "perimeterAbility" : "perimeterParam";
         camera.script("/cgi-bin/param.cgi", c.operation == "set" ? "set" : "get", type, c.reply);
         std::string error = "pre;";
