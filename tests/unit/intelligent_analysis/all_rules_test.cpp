@@ -78,12 +78,8 @@ const Rule kRules[] = {
 
 std::string metadata(const Rule& rule)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<tt:MetadataStream xmlns:tt=\"urn:kx:schema\" xmlns:wsnt=\"urn:kx:notify\" "
-        "xmlns:tns1=\"urn:kx:topics\"><tt:Event>"
-        + notificationXml(rule.topic, "Changed", "videosource_cam1",
-            item(rule.stateItem, rule.stateValue))
-        + "</tt:Event></tt:MetadataStream>";
+    return metadataStream(notificationXml(rule.topic, "Changed", "videosource_cam1",
+            item(rule.stateItem, rule.stateValue)));
 }
 
 /** A camera that answers every rule's limits and parameters. */

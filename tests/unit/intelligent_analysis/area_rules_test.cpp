@@ -559,12 +559,8 @@ TEST(AreaRules, TwoFiguresAndScheduleRoundTripThroughTheCamera)
 
 std::string metadata(const AreaRule& r)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<tt:MetadataStream xmlns:tt=\"urn:kx:schema\" xmlns:wsnt=\"urn:kx:notify\" "
-        "xmlns:tns1=\"urn:kx:topics\"><tt:Event>"
-        + notificationXml(r.topic, "Changed", "videosource_cam1",
-            item("ObjectId", "1") + item(r.stateItem, "true"))
-        + "</tt:Event></tt:MetadataStream>";
+    return metadataStream(notificationXml(r.topic, "Changed", "videosource_cam1",
+            item("ObjectId", "1") + item(r.stateItem, "true")));
 }
 
 TEST(AreaRulesThroughModule, EachNotificationBecomesItsEvent)

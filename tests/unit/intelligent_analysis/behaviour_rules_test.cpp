@@ -379,11 +379,8 @@ TEST(BehaviourRules, SettingsRoundTripThroughTheCamera)
 
 std::string metadata(const BehaviourRule& r)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<tt:MetadataStream xmlns:tt=\"urn:kx:schema\" xmlns:wsnt=\"urn:kx:notify\" "
-        "xmlns:tns1=\"urn:kx:topics\"><tt:Event>"
-        + notificationXml(r.topic, "Changed", "videosource_cam1", item(r.stateItem, "true"))
-        + "</tt:Event></tt:MetadataStream>";
+    return metadataStream(
+        notificationXml(r.topic, "Changed", "videosource_cam1", item(r.stateItem, "true")));
 }
 
 TEST(BehaviourRulesThroughModule, EachNotificationBecomesItsEvent)

@@ -52,6 +52,15 @@ inline std::string notificationXml(const std::string& topic, const std::string& 
         "</tt:NotificationMessage>";
 }
 
+/** A metadata packet's text: the notification as the one event of a MetadataStream. */
+inline std::string metadataStream(const std::string& notification)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<tt:MetadataStream xmlns:tt=\"urn:kx:schema\" xmlns:wsnt=\"urn:kx:notify\" "
+        "xmlns:tns1=\"urn:kx:topics\"><tt:Event>"
+        + notification + "</tt:Event></tt:MetadataStream>";
+}
+
 inline std::string item(const std::string& name, const std::string& value)
 {
     return "<tt:SimpleItem Name=\"" + name + "\" Value=\"" + value + "\"/>";
