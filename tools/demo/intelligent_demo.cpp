@@ -137,7 +137,8 @@ void run(Demo& demo)
     demo.say("the line-crossing rule, and writes the two rules to the camera; the current settings read them back");
     demo.say("from the camera: the same polygon vertex by vertex, the same line and direction, the whole week.");
     demo.say("Switching multi-loitering's \"Limit Numbers\" on (an active setting) brings its three numbers");
-    demo.say("into the model, with the ranges the camera gave. Then an intrusion notification becomes an event.");
+    demo.say("into the model, with the ranges the camera gave. Then an intrusion notification becomes an event,");
+    demo.say("and a people-counting notification an event with its Count.");
     demo.say("(Lines show the settings of these rules only, and of each model its size.)");
     const std::string settings = demo.writeFile("intrusion_settings.json", R"({
         "event.intrusion.enable": "true",
@@ -155,6 +156,7 @@ void run(Demo& demo)
         "Intrusion.polygon7.figure": "{\"figure\": null}",
         "Intrusion.polygon8.figure": "{\"figure\": null}",
         "event.lineCrossing.enable": "true",
+        "event.peopleCount.enable": "true",
         "LineCrossing.enable": "true",
         "LineCrossing.limitType": "LineCrossing.limitType.close",
         "LineCrossing.line1.figure": "{\"figure\": {\"color\": \"#536dfe\", \"points\": [[0.2, 0.5], [0.8, 0.5]], \"direction\": \"left\"}, \"label\": \"Gate\", \"showOnCamera\": true}",
@@ -175,11 +177,16 @@ void run(Demo& demo)
             "            " + kx::demo::simpleItem("ObjectId", "12") + "\n"
             "            " + kx::demo::simpleItem("IsInside", "true") + "\n"
             "          </tt:Data>"));
+    const std::string counter = demo.writeFile("people_count.xml",
+        kx::demo::notificationXml("tns1:RuleEngine/CountAggregation/Counter", "Changed",
+            "          <tt:Data>\n"
+            "            " + kx::demo::simpleItem("Count", "17") + "\n"
+            "          </tt:Data>"));
     std::vector<std::string> runArgs{"run", "0"};
     runArgs.insert(runArgs.end(), cameraArgs.begin(), cameraArgs.end());
     runArgs.insert(runArgs.end(), {"manifest", "settings", "-", "settings", settings,
         "current-settings", "active", "MultiLoitering.limitNumbers", limitNumbers,
-        "metadata", metadata, "1765620000000000"});
+        "metadata", metadata, "1765620000000000", "metadata", counter, "1765620001000000"});
     demo.runCli(runArgs, showFocused);
     showFocusedRequests(camera);
 }

@@ -27,7 +27,13 @@ struct Rule
     const char* topic;
     const char* stateItem;
     const char* stateValue;
+    const char* setType = nullptr; //< When the write has a type of its own.
 };
+
+std::string setTypeOf(const Rule& rule)
+{
+    return rule.setType ? rule.setType : rule.paramType;
+}
 
 // Collection order: the order of the model, the manifest and the notification offers.
 const Rule kRules[] = {
@@ -47,6 +53,9 @@ const Rule kRules[] = {
     {"intelligent.Retrograde", "Retrograde", "event.retrograde.enable", "intelligent.retrograde",
         "converseParam", "converseAbility",
         "tns1:RuleEngine/DeclarativeMotionDetector/MotionMatched", "ObjectId", "1"},
+    {"intelligent.PeopleCount", "People Counting", "event.peopleCount.enable",
+        "intelligent.peopleCount", "getStatisticsCfg", "statisticAbility",
+        "tns1:RuleEngine/CountAggregation/Counter", "Count", "3", "setStatisticsCfg"},
     {"intelligent.EnterArea", "Enter Area", "event.enterArea.enable", "intelligent.enterArea",
         "enterAreaParam", "enterAreaAbility", "tns1:RuleEngine/EnterArea/ObjectsInside",
         "IsInside", "true"},
@@ -200,7 +209,7 @@ TEST(AllIntelligentRules, RequestsAtTheLeastAndOneNotificationPerRule)
         written.push_back(set.type);
     std::vector<std::string> everyRule;
     for (const Rule& rule: kRules)
-        everyRule.push_back(rule.paramType);
+        everyRule.push_back(setTypeOf(rule));
     EXPECT_EQ(written, everyRule);
     EXPECT_EQ(camera.requests().size(), std::size(kRules));
 
@@ -221,7 +230,7 @@ TEST(AllIntelligentRules, RequestsAtTheLeastAndOneNotificationPerRule)
 TEST(AllIntelligentRules, RulesTheCameraRefusesDropOutOfEverything)
 {
     const Rule& lines = kRules[1];
-    const Rule& fall = kRules[9];
+    const Rule& fall = kRules[10];
     CameraSimulator camera;
     answerEveryRule(camera);
     camera.script("/cgi-bin/param.cgi", "get", lines.paramType, {200, "Error,return=-1"});
