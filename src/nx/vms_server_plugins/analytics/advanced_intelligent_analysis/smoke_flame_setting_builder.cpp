@@ -8,21 +8,6 @@ using namespace rule_settings;
 
 namespace {
 
-const CameraKey kOwnCameraKeys[] = {
-    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
-    {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
-    {kParamSensitivity, numberValue(&RuleValues::sensitivity)},
-};
-
-const HostSetting kOwnHostSettings[] = {
-    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
-        ModelGroup::config, "Enable"},
-    {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
-        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
-    {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
-        ModelGroup::config, "Sensitivity", 1, 1, 5},
-};
-
 const char* const kStateItems[] = {kXmlState};
 
 RuleDescriptor makeDescriptor()
@@ -49,8 +34,8 @@ RuleDescriptor makeDescriptor()
     d.stateItems = kStateItems;
     d.eventCaption = kRuleSmokeFlame;
 
-    d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
-    d.hostSettings = composeTables<HostSetting>({kOwnHostSettings, actionHostSettings()});
+    d.cameraKeys = composeTables<CameraKey>({basicCameraKeys(), alarmCameraKeys()});
+    d.hostSettings = composeTables<HostSetting>({basicConfigSettings(), actionHostSettings()});
 
     d.logAppliedValues = false;
     d.checkPropertyOperation = false;

@@ -8,19 +8,10 @@ using namespace rule_settings;
 
 namespace {
 
+// The sensitivity stays on the host side: the camera neither takes nor gives it.
 const CameraKey kOwnCameraKeys[] = {
     {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
     {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
-};
-
-const HostSetting kOwnHostSettings[] = {
-    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
-        ModelGroup::config, "Enable"},
-    {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
-        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
-    // The sensitivity stays on the host side: the camera neither takes nor gives it.
-    {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
-        ModelGroup::config, "Sensitivity", 1, 1, 5},
 };
 
 const char* const kStateItems[] = {kXmlState};
@@ -50,7 +41,7 @@ RuleDescriptor makeDescriptor()
     d.eventCaption = kRuleSmoker;
 
     d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
-    d.hostSettings = composeTables<HostSetting>({kOwnHostSettings, actionHostSettings()});
+    d.hostSettings = composeTables<HostSetting>({basicConfigSettings(), actionHostSettings()});
 
     d.logAppliedValues = true;
     d.checkPropertyOperation = false;
