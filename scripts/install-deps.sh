@@ -7,6 +7,7 @@ packages=(
     libcpp-httplib-dev libtinyxml2-dev libssl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     locales
+    clang libclang-rt-dev
 )
 
 missing=()

@@ -23,7 +23,19 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== address + undefined behaviour sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=address,undefined
+    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=address,undefined -DKX_BUILD_FUZZERS=ON
+
+# Fuzz targets: their corpora replay in the sanitizer build above (FuzzCorpus.*); with clang each
+# also fuzzes for a few seconds. A crash, leak, time-out or broken invariant fails the run and
+# prints the input.
+if command -v clang++ >/dev/null 2>&1; then
+    echo "== fuzz targets: a short libFuzzer run of each"
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCHMARKS=OFF \
+        -DKX_SANITIZE=address,undefined -DKX_BUILD_FUZZERS=ON >/dev/null
+    cmake --build build-fuzz -j "$jobs" --target kx_fuzzers
+    tests/fuzz/run_fuzzers.sh build-fuzz 8 "$jobs"
+fi
 
 echo "== thread sanitizer: the tests that run threads against shared state"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
