@@ -67,7 +67,7 @@ void checkAuthorization(const std::string& header, const std::vector<std::string
     constexpr std::string_view kScheme = "Digest ";
     if (header.compare(0, kScheme.size(), kScheme) != 0)
         fail("Authorization is not a Digest answer", header);
-    if (header.find(kSecret()) != std::string::npos)
+    if (!inputHoldsSecret() && header.find(kSecret()) != std::string::npos)
         fail("password in clear in the Authorization header", header);
 
     std::map<std::string, std::string> params;

@@ -92,14 +92,19 @@ Ptr<StringMap> makeStringMap(const std::vector<std::pair<std::string, std::strin
 
 namespace {
 
-std::atomic<bool> inputHoldsSecret{false};
+std::atomic<bool> holdsSecret{false};
 
 } // namespace
 
 void beginInput(const uint8_t* data, size_t size)
 {
-    inputHoldsSecret = std::string_view(reinterpret_cast<const char*>(data), size).find(kSecret())
+    holdsSecret = std::string_view(reinterpret_cast<const char*>(data), size).find(kSecret())
         != std::string_view::npos;
+}
+
+bool inputHoldsSecret()
+{
+    return holdsSecret.load();
 }
 
 void checkLogLine(const std::string& line)
@@ -120,7 +125,7 @@ void checkLogLine(const std::string& line)
         if (byte < 0x20 || byte == 0x7F)
             fail("control byte or line break in a log line", line);
     }
-    if (!inputHoldsSecret && line.find(kSecret()) != std::string::npos)
+    if (!inputHoldsSecret() && line.find(kSecret()) != std::string::npos)
         fail("password in a log line", line);
 }
 

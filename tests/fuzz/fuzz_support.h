@@ -75,6 +75,9 @@ public:
  */
 void beginInput(const uint8_t* data, size_t size);
 
+/** The input that runs holds the secret password itself. */
+bool inputHoldsSecret();
+
 /** Checks one log line (see CheckedLog); public for the targets that log through other roads. */
 void checkLogLine(const std::string& line);
 
