@@ -48,6 +48,9 @@ enum class ExchangeError
 /** Short fixed text for a log line; never holds camera text. */
 const char* describe(ExchangeError error);
 
+/** The text without the blanks and tabs around it (header values, auth parameters). */
+std::string_view trimmed(std::string_view text);
+
 /**
  * The camera gave no reply at all (nothing came, or nothing readable); the other errors are
  * replies that came and were refused.

@@ -179,15 +179,6 @@ bool makeCnonce(std::string& cnonce)
     return true;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 /**
  * The qop to answer with: "auth" when the challenge offers it, empty when it offers none.
  * False when it offers only others: we compute auth alone, and an offered text must never
