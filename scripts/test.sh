@@ -41,4 +41,7 @@ echo "== thread sanitizer: the tests that run threads against shared state"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
     run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=thread -DKX_TEST_FILTER='Concurren|ThreadSafety'
 
+echo "== Windows: the DLL cross-built with mingw-w64, its unit tests under Wine"
+scripts/test-windows.sh
+
 echo "== all tests passed"
