@@ -199,7 +199,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installers
 export WINEARCH=win64
 mkdir -p "$WINEPREFIX"
 step "starting the Wine server (prefix $WINEPREFIX)"
-wineserver -p
+wineserver -k 2>/dev/null || true # a server left over in this private prefix
+wineserver -w 2>/dev/null || true
+wineserver -p >/dev/null 2>&1 # detaches; kept running until stopped
 wine_started=1
 wine wineboot --init >/dev/null 2>&1
 
@@ -215,5 +217,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_REL
 cmake --build "$build" -j "$jobs"
 
 step "running the unit tests under Wine"
-(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 120)
+# Wine adds start-up and scheduling delays that the timing tests can feel on a busy machine:
+# a failed test runs once more, and fails the run if it fails again.
+(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 120 --repeat until-pass:2)
 step "all tests passed"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #if defined(_WIN32)
+    #include <fcntl.h>
     #include <io.h>
     #define dup _dup
     #define dup2 _dup2
@@ -96,6 +97,9 @@ void takeStandardOutput()
     const int saved = dup(1);
     if (saved < 0)
         return;
+#if defined(_WIN32)
+    _setmode(saved, _O_BINARY); //< Answers byte for byte: "\n", not "\r\n".
+#endif
     FILE* out = fdopen(saved, "w");
     if (!out)
         return;

@@ -187,7 +187,9 @@ TEST(DigestRecords, TableIsBounded)
 {
     resetDigestAuthState();
     CameraSimulator camera;
-    CameraClient client(camera.host(), camera.port(), /*https*/ false, soon());
+    // One client for some 500 requests: its deadline bounds the whole loop (slower under Wine).
+    CameraClient client(camera.host(), camera.port(), /*https*/ false,
+        std::chrono::steady_clock::now() + std::chrono::seconds(60));
     const int cameras = static_cast<int>(kMaxDigestRecords) + 10;
     std::string header;
     for (int port = 1; port <= cameras; ++port)
