@@ -217,7 +217,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_REL
 cmake --build "$build" -j "$jobs"
 
 step "running the unit tests under Wine"
-# Wine adds start-up and scheduling delays that the timing tests can feel on a busy machine:
-# a failed test runs once more, and fails the run if it fails again.
-(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 120 --repeat until-pass:2)
+# Wine adds start-up and scheduling delays that the transport's timing tests can feel on a busy
+# machine: they run one at a time after the others, and a failed test runs once more (and fails
+# the run if it fails again).
+timing='^(Transport|HostileTransport|DigestRecords)\.'
+(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 120 --repeat until-pass:2 -E "$timing")
+(cd "$build" && ctest --output-on-failure --timeout 120 --repeat until-pass:2 -R "$timing")
 step "all tests passed"

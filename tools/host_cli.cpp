@@ -98,7 +98,9 @@ void takeStandardOutput()
     if (saved < 0)
         return;
 #if defined(_WIN32)
-    _setmode(saved, _O_BINARY); //< Answers byte for byte: "\n", not "\r\n".
+    // Answers and log lines byte for byte: "\n", not "\r\n".
+    _setmode(saved, _O_BINARY);
+    _setmode(2, _O_BINARY);
 #endif
     FILE* out = fdopen(saved, "w");
     if (!out)
