@@ -12,6 +12,7 @@
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/double_lineCrossing_setting_builder.h>
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/lineCrossing_setting_builder.h>
 
+#include "../rule_settings/rule_test_support.h"
 #include "support/camera_connection.h"
 #include "support/camera_simulator.h"
 #include "support/log_capture.h"
@@ -23,16 +24,8 @@ namespace {
 using intelligent_analysis::doubleLineCrossingSettingsBuilder;
 using intelligent_analysis::lineCrossingSettingsBuilder;
 
-template<typename Rule>
-class Open: public Rule
-{
-public:
-    using rule_settings::RuleSettingsBuilder::buildSetReqUrl;
-    using rule_settings::RuleSettingsBuilder::parseGetReqCommand;
-};
-
-using OpenLine = Open<lineCrossingSettingsBuilder>;
-using OpenPair = Open<doubleLineCrossingSettingsBuilder>;
+using OpenLine = OpenRule<lineCrossingSettingsBuilder>;
+using OpenPair = OpenRule<doubleLineCrossingSettingsBuilder>;
 
 std::string lineFigure(double x1, double y1, double x2, double y2, const std::string& direction,
     bool showOnCamera = true)

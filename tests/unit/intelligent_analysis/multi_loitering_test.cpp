@@ -22,20 +22,7 @@ const std::string kMax = "MultiLoitering.maxlimitNumber";
 const std::string kTime = "MultiLoitering.shortestTime";
 const std::string kLimit = "MultiLoitering.limitNumbers";
 
-class OpenMultiLoitering: public intelligent_analysis::multiLoiteringSettingsBuilder
-{
-public:
-    OpenMultiLoitering()
-    {
-        DeviceConnectionInfo info;
-        info.channel = 1;
-        setDeviceInfo(info);
-    }
-
-    using RuleSettingsBuilder::buildSetReqUrl;
-    using RuleSettingsBuilder::parseGetAbilityReqCommand;
-    using RuleSettingsBuilder::parseGetReqCommand;
-};
+using OpenMultiLoitering = OpenRule<intelligent_analysis::multiLoiteringSettingsBuilder, 1>;
 
 SettingsMap hostValues()
 {

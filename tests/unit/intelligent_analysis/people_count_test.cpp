@@ -22,21 +22,7 @@ const std::string kValue = "PeopleCount.countCorrectionValue";
 const std::string kLine1 = "PeopleCount.line1.figure";
 const std::string kEmptyFigure = "{\"figure\": null, \"label\": \"\", \"showOnCamera\": false}";
 
-class OpenPeopleCount: public intelligent_analysis::peopleCountSettingsBuilder
-{
-public:
-    OpenPeopleCount()
-    {
-        DeviceConnectionInfo info;
-        info.channel = 1;
-        setDeviceInfo(info);
-    }
-
-    using RuleSettingsBuilder::buildSetReqUrl;
-    using RuleSettingsBuilder::parseGetAbilityReqCommand;
-    using RuleSettingsBuilder::parseGetReqCommand;
-    using RuleSettingsBuilder::parseSetReqCommand;
-};
+using OpenPeopleCount = OpenRule<intelligent_analysis::peopleCountSettingsBuilder, 1>;
 
 std::string lineFigure(const std::string& direction, const std::string& color = "#536dfe")
 {

@@ -18,20 +18,7 @@ using nx::kit::Json;
 const std::string kTopic = "tns1:RuleEngine/DeclarativeMotionDetector/MotionMatched";
 const std::string kSetHead = "/cgi-bin/param.cgi?action=set&type=converseParam&cameraID=1";
 
-class OpenRetrograde: public intelligent_analysis::retrogradeSettingsBuilder
-{
-public:
-    OpenRetrograde()
-    {
-        DeviceConnectionInfo info;
-        info.channel = 1;
-        setDeviceInfo(info);
-    }
-
-    using RuleSettingsBuilder::buildSetReqUrl;
-    using RuleSettingsBuilder::parseGetAbilityReqCommand;
-    using RuleSettingsBuilder::parseGetReqCommand;
-};
+using OpenRetrograde = OpenRule<intelligent_analysis::retrogradeSettingsBuilder, 1>;
 
 SettingsMap hostValues()
 {

@@ -11,17 +11,27 @@
 
 namespace nx::vms_server_plugins::analytics::test {
 
-/** The intrusion rule with its steps opened up for tests. */
-class OpenIntrusion: public intelligent_analysis::InstrusionSettingsBuilder
+/** A rule with its steps opened up for tests, on a connection of that channel (no camera). */
+template<typename Rule, int kChannel = 0>
+class OpenRule: public Rule
 {
 public:
-    using RuleSettingsBuilder::buildSetReqUrl;
-    using RuleSettingsBuilder::getLimitTypeSetting;
-    using RuleSettingsBuilder::getOutputChannelSetting;
-    using RuleSettingsBuilder::parseGetAbilityReqCommand;
-    using RuleSettingsBuilder::parseGetReqCommand;
-    using RuleSettingsBuilder::parseSetReqCommand;
+    OpenRule()
+    {
+        DeviceConnectionInfo info;
+        info.channel = kChannel;
+        this->setDeviceInfo(info);
+    }
+
+    using rule_settings::RuleSettingsBuilder::buildSetReqUrl;
+    using rule_settings::RuleSettingsBuilder::getLimitTypeSetting;
+    using rule_settings::RuleSettingsBuilder::getOutputChannelSetting;
+    using rule_settings::RuleSettingsBuilder::parseGetAbilityReqCommand;
+    using rule_settings::RuleSettingsBuilder::parseGetReqCommand;
+    using rule_settings::RuleSettingsBuilder::parseSetReqCommand;
 };
+
+using OpenIntrusion = OpenRule<intelligent_analysis::InstrusionSettingsBuilder>;
 
 /** A parsed notification document; element() is its NotificationMessage. */
 struct Notification
