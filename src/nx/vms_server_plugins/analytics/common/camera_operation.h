@@ -16,9 +16,6 @@ public:
     ~CameraOperation();
     CameraOperation(const CameraOperation&) = delete;
     CameraOperation& operator=(const CameraOperation&) = delete;
-
-private:
-    bool m_outermost = false;
 };
 
 } // namespace nx::vms_server_plugins::analytics
