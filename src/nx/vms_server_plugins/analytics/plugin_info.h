@@ -1,24 +1,23 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 
 #include <nx/sdk/analytics/plugin.h>
+#include <nx/vms_server_plugins/analytics/common/device_connection.h>
 
 namespace nx::vms_server_plugins::analytics {
 
-/** Vendor, version and the model prefixes of the cameras the plug-ins serve. */
+/** Vendor and version that the plug-ins' manifests name. */
 struct PluginInfoRecord
 {
     std::string_view vendor;
     std::string_view version;
-    std::array<std::string_view, 2> modelPrefixes;
 };
 
 // constexpr: every reader sees the values from the first host call on, whatever the
 // order of static initialisation.
-inline constexpr PluginInfoRecord PluginInfo{"Kalmero Inc", "1.0.3.8", {"KX", "KY"}};
+inline constexpr PluginInfoRecord PluginInfo{SupportedDevices.vendor, "1.0.3.8"};
 
 /** The fixed texts of one plug-in's identity. */
 struct PluginDescription

@@ -1,7 +1,6 @@
 #include "device_connection.h"
 
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
-#include <nx/vms_server_plugins/analytics/plugin_info.h>
 
 namespace nx::vms_server_plugins::analytics {
 
@@ -157,8 +156,8 @@ bool isSupportedDevice(
 
 bool isSupportedDevice(const char* model, const char* vendor)
 {
-    return isSupportedDevice(model, vendor, PluginInfo.vendor,
-        PluginInfo.modelPrefixes.data(), PluginInfo.modelPrefixes.size());
+    return isSupportedDevice(model, vendor, SupportedDevices.vendor,
+        SupportedDevices.modelPrefixes.data(), SupportedDevices.modelPrefixes.size());
 }
 
 bool isSupportedDevice(const std::string& model, const std::string& vendor)

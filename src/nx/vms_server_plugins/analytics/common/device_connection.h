@@ -2,6 +2,7 @@
 
 // One camera connection as the library knows it, and the readings of the host's device texts.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -33,7 +34,18 @@ bool parseDeviceUrl(const std::string& url, std::string& host, int& port, bool& 
 /** The channel of a "videosource_cam<N>" or "videosource_config_cam<N>" token; 0 when none. */
 int parseVideoSourceChannel(const char* token);
 
-/** Whether the library serves this device: its vendor and model checked against PluginInfo. */
+/** The maker whose cameras the library serves, and the model prefixes it accepts. */
+struct SupportedDevicesRecord
+{
+    std::string_view vendor;
+    std::array<std::string_view, 2> modelPrefixes;
+};
+
+// constexpr: every reader sees the values from the first host call on, whatever the
+// order of static initialisation.
+inline constexpr SupportedDevicesRecord SupportedDevices{"Kalmero Inc", {"KX", "KY"}};
+
+/** Whether the library serves this device: its vendor and model checked against SupportedDevices. */
 bool isSupportedDevice(const char* model, const char* vendor);
 bool isSupportedDevice(const std::string& model, const std::string& vendor);
 
