@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, then builds and runs every test: a normal build, a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a ThreadSanitizer build of the
-# concurrency tests.
+# AddressSanitizer and UndefinedBehaviorSanitizer that also replays the fuzz corpora, a short
+# libFuzzer run of each fuzz target where clang is installed (a clang build that also checks the
+# lock annotations), a ThreadSanitizer build of the concurrency tests, and the Windows DLL
+# cross-built with mingw-w64 with its unit tests under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,8 +1,9 @@
-// Each test runs in its own process (ctest), so each sees the ini files read for the first time.
+// Each test reads the ini files from a folder of its own, as the first read of a process does.
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include <nx/vms_server_plugins/analytics/object_detection/ini.h>
 #include <nx/vms_server_plugins/analytics/thermal/ini.h>
 
-#include "support/process_runner.h"
+#include "support/ini_folder.h"
 
 namespace analytics = nx::vms_server_plugins::analytics;
 namespace fs = std::filesystem;
@@ -29,10 +30,14 @@ protected:
             + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        kx::test::setEnvironmentVariable("NX_INI_DIR", m_dir.string());
+        m_iniFolder.emplace(m_dir.string());
     }
 
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override
+    {
+        m_iniFolder.reset();
+        fs::remove_all(m_dir);
+    }
 
     void write(const std::string& name, const std::string& text)
     {
@@ -40,6 +45,7 @@ protected:
     }
 
     fs::path m_dir;
+    std::optional<kx::test::IniFolder> m_iniFolder;
 };
 
 } // namespace
@@ -60,6 +66,7 @@ TEST_F(IniTest, EachPluginReadsOnlyItsOwnFile)
 {
     EXPECT_STREQ(analytics::thermal::ini().iniFile(), "analytics_plugin_instrusion.ini");
     write("analytics_plugin_intelligent.ini", "deviceDependent=true\n");
+    kx::test::IniFolder::readAgain();
     EXPECT_TRUE(analytics::intelligent_analysis::ini().deviceDependent);
     EXPECT_FALSE(analytics::intelligent_analysis::ini().enableOutput);
     EXPECT_FALSE(analytics::advanced_intelligent_analysis::ini().deviceDependent);
@@ -68,6 +75,7 @@ TEST_F(IniTest, EachPluginReadsOnlyItsOwnFile)
 TEST_F(IniTest, MalformedValuesKeepTheDefaults)
 {
     write("analytics_plugin_event.ini", "deviceDependent=maybe\nenableOutput\n=1\n# enableOutput=1\n\x01\xff garbage");
+    kx::test::IniFolder::readAgain();
     EXPECT_FALSE(analytics::event::ini().deviceDependent);
     EXPECT_FALSE(analytics::event::ini().enableOutput);
 }
@@ -75,6 +83,7 @@ TEST_F(IniTest, MalformedValuesKeepTheDefaults)
 TEST_F(IniTest, AnEditAfterTheFirstReadChangesNothing)
 {
     write("stub_analytics_plugin_lpr.ini", "enableOutput=1\n");
+    kx::test::IniFolder::readAgain();
     EXPECT_TRUE(analytics::lpr::ini().enableOutput);
     write("stub_analytics_plugin_lpr.ini", "enableOutput=0\ndeviceDependent=1\n");
     EXPECT_TRUE(analytics::lpr::ini().enableOutput);

@@ -14,7 +14,7 @@
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/plugin.h>
 
 #include "support/log_capture.h"
-#include "support/process_runner.h"
+#include "support/ini_folder.h"
 
 namespace {
 
@@ -51,13 +51,14 @@ const char kTail[] =
     "    \"streamTypeFilter\": \"metadata\",\n"
     "    \"deviceAgentSettingsModel\": ";
 
-void useIniDir(bool deviceDependent)
+// The ini file is read from this folder while the result lives.
+kx::test::IniFolder useIniDir(bool deviceDependent)
 {
     const auto dir = std::filesystem::temp_directory_path()
         / ("kx_intelligent_ini_" + std::to_string(deviceDependent));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "analytics_plugin_intelligent.ini") << "deviceDependent=" << deviceDependent << "\n";
-    kx::test::setEnvironmentVariable("NX_INI_DIR", dir.string());
+    return kx::test::IniFolder(dir.string());
 }
 
 void checkManifest(const std::string& capabilities)
@@ -88,13 +89,13 @@ void checkManifest(const std::string& capabilities)
 
 TEST(IntelligentEngineManifest, WithoutDeviceDependent)
 {
-    useIniDir(false);
+    const auto iniFolder = useIniDir(false);
     checkManifest("");
 }
 
 TEST(IntelligentEngineManifest, WithDeviceDependent)
 {
-    useIniDir(true);
+    const auto iniFolder = useIniDir(true);
     checkManifest("deviceDependent");
 }
 

@@ -15,6 +15,7 @@
 #include <nx/vms_server_plugins/analytics/lpr/ini.h>
 
 #include "support/camera_simulator.h"
+#include "support/ini_folder.h"
 #include "support/log_capture.h"
 #include "support/process_runner.h"
 #include "support/test_host.h"
@@ -151,18 +152,19 @@ TEST(LprEngine, ManifestIsExactAndParses)
     EXPECT_EQ(json["deviceAgentSettingsModel"]["items"][0]["items"][0]["name"], "lpr.attributes.enable");
 }
 
-// Needs a process of its own (ctest gives every test one): the ini file is read once.
 TEST(LprEngine, DeviceDependentIniGivesTheCapability)
 {
     const fs::path dir = fs::temp_directory_path() / ("kx_lpr_ini_" + std::to_string(kx::test::currentProcessId()));
     fs::create_directories(dir);
     std::ofstream(dir / "stub_analytics_plugin_lpr.ini") << "deviceDependent=true\n";
-    kx::test::setEnvironmentVariable("NX_INI_DIR", dir.string());
-    auto engine = nx::sdk::makeRefCounted<Engine>();
-    const std::string manifest = engine->manifest().value();
+    std::string manifest;
+    {
+        const kx::test::IniFolder iniFolder(dir.string());
+        ASSERT_TRUE(ini().deviceDependent);
+        auto engine = nx::sdk::makeRefCounted<Engine>();
+        manifest = engine->manifest().value();
+    }
     fs::remove_all(dir);
-    if (!ini().deviceDependent)
-        GTEST_SKIP() << "the ini file was read earlier in this process";
     EXPECT_EQ(manifest, expectedEngineManifest("deviceDependent"));
 }
 

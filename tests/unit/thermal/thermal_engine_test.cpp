@@ -10,6 +10,7 @@
 #include <nx/vms_server_plugins/analytics/thermal/engine.h>
 
 #include "support/camera_simulator.h"
+#include "support/ini_folder.h"
 #include "support/log_capture.h"
 #include "support/process_runner.h"
 #include "support/test_host.h"
@@ -166,16 +167,17 @@ TEST(ThermalEngine, Manifest)
     EXPECT_EQ(manifest.size(), 4u);
 }
 
-// Needs a fresh process: the ini file is read once, at the first engine.
 TEST(ThermalEngine, DeviceDependentCapability)
 {
     const auto dir = std::filesystem::temp_directory_path()
         / ("kx_thermal_ini_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "analytics_plugin_instrusion.ini") << "deviceDependent=true\n";
-    kx::test::setEnvironmentVariable("NX_INI_DIR", dir.string());
-    auto engine = nx::sdk::makeRefCounted<Engine>();
-    EXPECT_EQ(nlohmann::json::parse(engine->manifest().value())["capabilities"], "deviceDependent");
+    {
+        const kx::test::IniFolder iniFolder(dir.string());
+        auto engine = nx::sdk::makeRefCounted<Engine>();
+        EXPECT_EQ(nlohmann::json::parse(engine->manifest().value())["capabilities"], "deviceDependent");
+    }
     std::filesystem::remove_all(dir);
 }
 
