@@ -175,6 +175,40 @@ for name, (head, records) in named.items():
     write("settings", name, head + "\n".join(records))
 
 # ------------------------------------------------------------------------------------------------
+# Camera HTTP replies: piece-size byte, stream-end byte (0 clean, 1 reset, 2 time-out), the reply;
+# "\0" + count (2 bytes) + fill byte stands for count * 32 fill bytes.
+
+def fill(count, byte="x"):
+    return "\0" + chr(count >> 8) + chr(count & 0xFF) + byte
+
+
+replies = {
+    "length": "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\na=1\n",
+    "chunked": "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=1\r\nabc\r\n2\r\nde\r\n0\r\nX-T: 1\r\n\r\n",
+    "interim-to-end": "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Encoding: identity\r\n\r\na=1\n",
+    "bare-line-feeds": "HTTP/1.1 200 OK\nContent-Length: 4\n\na=1\n",
+    "no-content": "HTTP/1.1 204 No Content\r\nContent-Length: 9\r\n\r\n",
+    "digest-401": 'HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm="cam", nonce="n", qop="auth"\r\n'
+        "Content-Length: 0\r\n\r\n",
+    "lengths-agree": "HTTP/1.1 200 OK\r\nContent-Length: 2\r\ncontent-length: 02\r\n\r\nok",
+    "lengths-differ": "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!",
+    "chunk-overflow": "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n10000000000000000\r\n\r\n",
+    "chunk-cut": "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab",
+    "last-chunk-no-end": "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\n",
+    "gzip": "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+    "body-at-cap": "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n" + fill(32768),
+    "body-past-cap": "HTTP/1.1 200 OK\r\n\r\n" + fill(32768) + "x",
+    "chunk-at-cap": "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100000\r\n" + fill(32768)
+        + "\r\n0\r\n\r\n",
+    "line-at-cap": "HTTP/1.1 200 OK\r\nX-Long: " + fill(255, "a") + "a" * 24 + "\r\nContent-Length: 0\r\n\r\n",
+    "headers-past-cap": "HTTP/1.1 200 OK\r\n" + ("X-Pad: " + fill(64, "b") + "\r\n") * 33 + "\r\n",
+    "garbage": "garbage\r\n\r\n",
+}
+for i, (name, reply) in enumerate(replies.items()):
+    for end in (0, 1):
+        write("http_reply", "%s-%d" % (name, end), chr(i % 8) + chr(end) + reply)
+
+# ------------------------------------------------------------------------------------------------
 # Dictionaries: every text constant of the camera's keys, topics and setting names, plus each
 # target's own pieces.
 
@@ -205,6 +239,10 @@ extras = {
         "/", "#", "\n", "\r"],
     "digest": ["Digest ", "Basic ", "realm=", "nonce=", "opaque=", "algorithm=", "qop=", "stale=true",
         "stale=false", "auth", "auth-int", "MD5", "MD5-sess", '"', ", ", '\\"', SEP],
+    "http_reply": ["HTTP/1.1 ", "HTTP/1.0 ", " 200 OK", " 100 Continue", " 204 ", " 304 ", " 101 ", "\r\n",
+        "\r\n\r\n", "Content-Length: ", "Transfer-Encoding: ", "chunked", "identity", "gzip",
+        "Content-Encoding: ", ";ext=1", "0\r\n\r\n", "FFFFFFFFFFFFFFFF", "10000000000000000", "100000",
+        "\x00\x80\x00x", "\x00\x01\x00a"],
     "rule_reply": ["=", "\n", "Error,return=", "OK", "2147483647", "-2147483648", "1e999", "nan",
         "-1", SEP],
     "settings": ['{"figure":', '{"points":[[', "]]", "[", "[[[[[[[[[[[[[[[[", "{\"a\":", '"color":',

@@ -15,13 +15,14 @@ seconds=$2
 parallel=${3:-1}
 shift $(( $# >= 3 ? 3 : $# ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(metadata device_url digest rule_reply settings)
+[ ${#targets[@]} -gt 0 ] || targets=(metadata device_url digest rule_reply settings http_reply)
 
 max_len() {
     case $1 in
         settings) echo 131072 ;;   # deep nesting needs room
         metadata) echo 32768 ;;
         rule_reply) echo 16384 ;;
+        http_reply) echo 8192 ;;
         *) echo 4096 ;;
     esac
 }

@@ -103,6 +103,8 @@ TEST_F(HostileTransport, RepliesPastTheBoundsFailCleanly)
             "http_post fail, reply body too large"},
         {"chunk past the cap", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n200000\r\n", 2 * kCap),
             "http_post fail, reply body too large"},
+        {"chunk size past 64 bits", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "3\r\nabc\r\n10000000000000000\r\n\r\n"), "http_post fail, reply body too large"},
         {"gzip body", HostileCamera::reply(200, std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8),
             "Content-Encoding: gzip\r\n"), "http_post fail, compressed reply refused"},
         {"gzip transfer coding",

@@ -1,4 +1,5 @@
 #include "camera_http.h"
+#include "camera_http_reply.h"
 
 #ifdef _WIN32
     #ifndef NOMINMAX
@@ -9,9 +10,12 @@
     #endif
     #include <winsock2.h>
     #include <ws2tcpip.h>
+    #include <windows.h>
 #else
     #include <cerrno>
+    #include <dlfcn.h>
     #include <fcntl.h>
+    #include <link.h>
     #include <netdb.h>
     #include <netinet/in.h>
     #include <poll.h>
@@ -23,8 +27,11 @@
 #include <charconv>
 #include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <openssl/bio.h>
@@ -188,12 +195,124 @@ bool resolve(const std::string& host, const std::string& service, int flags,
 
 struct PendingLookup
 {
+    PendingLookup(std::string hostName, std::string serviceText):
+        host(std::move(hostName)), service(std::move(serviceText))
+    {
+    }
+
+    const std::string host;
+    const std::string service;
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
     bool found = false;
     std::vector<Address> addresses;
 };
+
+void runLookup(PendingLookup& pending)
+{
+    std::vector<Address> found;
+    const bool ok = resolve(pending.host, pending.service, 0, found);
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.found = ok;
+    pending.addresses.swap(found);
+    pending.finished = true;
+    pending.done.notify_all();
+}
+
+// A lookup thread may outlive the call that started it, and so the host's hold on the module:
+// it keeps the module loaded itself until it ends, so that it never returns into unmapped code.
+
+/** Any address inside this module. */
+const char kModuleMarker = 0;
+
+#ifdef _WIN32
+struct LookupStart
+{
+    HMODULE module;
+    std::shared_ptr<PendingLookup> pending;
+};
+
+DWORD WINAPI lookupThread(void* parameter)
+{
+    const HMODULE module = static_cast<LookupStart*>(parameter)->module;
+    {
+        const std::unique_ptr<LookupStart> start(static_cast<LookupStart*>(parameter));
+        runLookup(*start->pending);
+    }
+    FreeLibraryAndExitThread(module, 0); //< Drops the thread's reference without returning here.
+    return 0;
+}
+
+bool startLookup(const std::shared_ptr<PendingLookup>& pending)
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+        reinterpret_cast<LPCWSTR>(&kModuleMarker), &module))
+    {
+        return false;
+    }
+    auto* start = new (std::nothrow) LookupStart{module, pending};
+    const HANDLE thread = start ? CreateThread(nullptr, 0, lookupThread, start, 0, nullptr) : nullptr;
+    if (!thread)
+    {
+        delete start;
+        FreeLibrary(module);
+        return false;
+    }
+    CloseHandle(thread);
+    return true;
+}
+#else
+int findInMainProgram(dl_phdr_info* info, size_t, void* address)
+{
+    // The first object listed is the program itself: answer for it alone.
+    const auto wanted = reinterpret_cast<uintptr_t>(address);
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && wanted >= start && wanted - start < segment.p_memsz)
+            return 1;
+    }
+    return 2;
+}
+
+/**
+ * Marks this module never to be unloaded, once, before its first lookup thread starts; false when
+ * it cannot be. Code linked into the program itself needs no mark.
+ */
+bool keepModuleLoaded()
+{
+    static const bool kept = []()
+        {
+            void* const marker = const_cast<char*>(&kModuleMarker);
+            Dl_info info{};
+            if (dladdr(marker, &info) && info.dli_fname
+                && dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+            {
+                return true;
+            }
+            return dl_iterate_phdr(findInMainProgram, marker) == 1;
+        }();
+    return kept;
+}
+
+bool startLookup(const std::shared_ptr<PendingLookup>& pending)
+{
+    if (!keepModuleLoaded())
+        return false;
+    try
+    {
+        std::thread([pending]() { runLookup(*pending); }).detach();
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+#endif
 
 /**
  * The camera's addresses. An address text needs no lookup; a name is looked up on a helper
@@ -209,31 +328,14 @@ ExchangeError lookUp(const std::string& host, int port, CameraDeadline deadline,
     if (resolve(host, service, AI_NUMERICHOST, addresses))
         return ExchangeError::none;
 
-    auto pending = std::make_shared<PendingLookup>();
-    std::thread helper(
-        [pending, host, serviceText = std::string(service)]()
-        {
-            std::vector<Address> found;
-            const bool ok = resolve(host, serviceText, 0, found);
-            std::lock_guard<std::mutex> lock(pending->mutex);
-            pending->found = ok;
-            pending->addresses.swap(found);
-            pending->finished = true;
-            pending->done.notify_all();
-        });
-    bool finished = false;
-    {
-        std::unique_lock<std::mutex> lock(pending->mutex);
-        finished = pending->done.wait_until(lock, deadline, [&]() { return pending->finished; });
-        if (finished && pending->found)
-            addresses.swap(pending->addresses);
-    }
-    if (!finished)
-    {
-        helper.detach();
+    const auto pending = std::make_shared<PendingLookup>(host, service);
+    if (!startLookup(pending))
+        return ExchangeError::nameLookup;
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    if (!pending->done.wait_until(lock, deadline, [&]() { return pending->finished; }))
         return ExchangeError::timeOut;
-    }
-    helper.join();
+    if (pending->found)
+        addresses.swap(pending->addresses);
     return addresses.empty() ? ExchangeError::nameLookup : ExchangeError::none;
 }
 
@@ -324,7 +426,7 @@ struct SslContextDeleter
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
 };
 
-class Connection
+class Connection: public ReplyByteSource
 {
 public:
     explicit Connection(CameraDeadline deadline): m_deadline(deadline) {}
@@ -417,7 +519,7 @@ public:
     }
 
     /** Bytes read (> 0), 0 at the end of the stream, or -1 with error set. */
-    long readSome(char* buffer, size_t size, ExchangeError& error)
+    long readSome(char* buffer, size_t size, ExchangeError& error) override
     {
         const int chunk = static_cast<int>(std::min<size_t>(size, INT_MAX));
         for (;;)
@@ -529,7 +631,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 class ReplyReader
 {
 public:
-    explicit ReplyReader(Connection& connection): m_connection(connection) {}
+    explicit ReplyReader(ReplyByteSource& source): m_source(source) {}
 
     /**
      * One line without its line break, its bytes (break included) taken from budget. At the end
@@ -622,7 +724,7 @@ private:
         }
         char buffer[16 * 1024];
         ExchangeError error = ExchangeError::none;
-        const long received = m_connection.readSome(buffer, sizeof(buffer), error);
+        const long received = m_source.readSome(buffer, sizeof(buffer), error);
         if (received < 0)
         {
             // A reset after part of the reply came is a broken reply, not a missing one.
@@ -636,7 +738,7 @@ private:
         return ExchangeError::none;
     }
 
-    Connection& m_connection;
+    ReplyByteSource& m_source;
     std::string m_pending;
     size_t m_position = 0;
     size_t m_received = 0;
@@ -763,53 +865,70 @@ ExchangeError bodyCoding(const CameraResponse& response, bool& chunked)
     return ExchangeError::none;
 }
 
+/** Chunk-size lines and trailers are not kept; an error reading them tells what it means there. */
+ExchangeError asChunkFramingError(ExchangeError error)
+{
+    switch (error)
+    {
+        case ExchangeError::closed: return ExchangeError::bodyCutShort;
+        case ExchangeError::garbled: return ExchangeError::bodyCutShort;
+        case ExchangeError::headerLineTooLong: return ExchangeError::garbled;
+        case ExchangeError::headersTooLarge: return ExchangeError::bodyTooLarge;
+        default: return error;
+    }
+}
+
+/** The size of the next chunk from its line (extensions ignored). */
+ExchangeError parseChunkSize(std::string_view line, size_t& chunk)
+{
+    const std::string_view size = trimmed(line.substr(0, line.find(';')));
+    chunk = 0;
+    const auto parsed = std::from_chars(size.data(), size.data() + size.size(), chunk, 16);
+    // Out of range leaves chunk at 0, which must not pass for the last chunk.
+    if (parsed.ec == std::errc::result_out_of_range)
+        return ExchangeError::bodyTooLarge;
+    if (size.empty() || parsed.ec != std::errc() || parsed.ptr != size.data() + size.size())
+        return ExchangeError::garbled;
+    return ExchangeError::none;
+}
+
+/** The trailer lines after the last chunk, up to the empty line that ends the reply. */
+ExchangeError skipTrailers(ReplyReader& reader, size_t& framingBudget)
+{
+    std::string line;
+    do
+    {
+        const ExchangeError error = reader.readLine(line, framingBudget);
+        if (error != ExchangeError::none)
+            return asChunkFramingError(error);
+    } while (!line.empty());
+    return ExchangeError::none;
+}
+
 ExchangeError readChunkedBody(ReplyReader& reader, std::string& body)
 {
-    // Chunk-size lines and trailers are not kept, but they count against a bound of their own.
+    // Chunk-size lines and trailers count against a bound of their own.
     size_t framingBudget = kMaxCameraReplyBytes;
     std::string line;
-    const auto asBodyError = [](ExchangeError error)
-        {
-            switch (error)
-            {
-                case ExchangeError::closed: return ExchangeError::bodyCutShort;
-                case ExchangeError::garbled: return ExchangeError::bodyCutShort;
-                case ExchangeError::headerLineTooLong: return ExchangeError::garbled;
-                case ExchangeError::headersTooLarge: return ExchangeError::bodyTooLarge;
-                default: return error;
-            }
-        };
     for (;;)
     {
         ExchangeError error = reader.readLine(line, framingBudget);
         if (error != ExchangeError::none)
-            return asBodyError(error);
-        std::string_view size = trimmed(std::string_view(line).substr(0, line.find(';')));
+            return asChunkFramingError(error);
         size_t chunk = 0;
-        const auto parsed = std::from_chars(size.data(), size.data() + size.size(), chunk, 16);
-        if (size.empty() || parsed.ptr != size.data() + size.size())
-        {
-            return parsed.ec == std::errc::result_out_of_range
-                ? ExchangeError::bodyTooLarge : ExchangeError::garbled;
-        }
+        error = parseChunkSize(line, chunk);
+        if (error != ExchangeError::none)
+            return error;
         if (chunk > kMaxCameraReplyBytes - body.size())
             return ExchangeError::bodyTooLarge;
         if (chunk == 0)
-        {
-            do
-            {
-                error = reader.readLine(line, framingBudget);
-                if (error != ExchangeError::none)
-                    return asBodyError(error);
-            } while (!line.empty());
-            return ExchangeError::none;
-        }
+            return skipTrailers(reader, framingBudget);
         error = reader.readExactly(chunk, body);
         if (error != ExchangeError::none)
             return error;
         error = reader.readLine(line, framingBudget);
         if (error != ExchangeError::none)
-            return asBodyError(error);
+            return asChunkFramingError(error);
         if (!line.empty())
             return ExchangeError::garbled;
     }
@@ -848,7 +967,29 @@ std::string hostHeader(const std::string& host, int port, bool https)
     return value;
 }
 
+std::string requestText(const std::string& target, const std::string& host, const std::string& authorization)
+{
+    std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host
+        + "\r\nAccept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\n";
+    if (!authorization.empty())
+        request += "Authorization: " + authorization + "\r\n";
+    request += "\r\n";
+    return request;
+}
+
 } // namespace
+
+ExchangeError readCameraReply(ReplyByteSource& source, CameraResponse& response)
+{
+    response = CameraResponse();
+    ReplyReader reader(source);
+    ExchangeError error = readHead(reader, response);
+    if (error == ExchangeError::none)
+        error = readBody(reader, response);
+    if (error != ExchangeError::none)
+        response = CameraResponse(); //< Nothing of a refused reply is kept.
+    return error;
+}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -912,6 +1053,34 @@ struct CameraClient::Addresses
     ExchangeError lookupError = ExchangeError::none;
     std::vector<Address> list;
     std::unique_ptr<SSL_CTX, SslContextDeleter> tls;
+
+    /** The name is looked up once per client; a lookup cut off by the deadline is not kept. */
+    ExchangeError lookUpOnce(const std::string& host, int port, CameraDeadline deadline)
+    {
+        if (!looked)
+        {
+            lookupError = lookUp(host, port, deadline, list);
+            looked = lookupError != ExchangeError::timeOut;
+        }
+        return lookupError;
+    }
+
+    SSL_CTX* tlsContext()
+    {
+        if (!tls)
+        {
+            tls.reset(SSL_CTX_new(TLS_client_method()));
+            if (!tls)
+                return nullptr;
+            // Cameras present self-signed certificates: verification would refuse them all.
+            SSL_CTX_set_verify(tls.get(), SSL_VERIFY_NONE, nullptr);
+#ifdef SSL_OP_IGNORE_UNEXPECTED_EOF
+            // A camera that closes without a TLS goodbye ends its reply like a plain one.
+            SSL_CTX_set_options(tls.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+#endif
+        }
+        return tls.get();
+    }
 };
 
 CameraClient::CameraClient(std::string host, int port, bool https, CameraDeadline deadline):
@@ -935,58 +1104,29 @@ ExchangeError CameraClient::get(
         return ExchangeError::connect;
 
     Addresses& cache = *m_addresses;
-    if (!cache.looked)
-    {
-        cache.lookupError = lookUp(m_host, m_port, m_deadline, cache.list);
-        cache.looked = cache.lookupError != ExchangeError::timeOut;
-        if (cache.lookupError != ExchangeError::none)
-            return cache.lookupError;
-    }
-    else if (cache.lookupError != ExchangeError::none)
-    {
-        return cache.lookupError;
-    }
+    ExchangeError error = cache.lookUpOnce(m_host, m_port, m_deadline);
+    if (error != ExchangeError::none)
+        return error;
 
     Connection connection(m_deadline);
-    ExchangeError error = connection.open(cache.list);
+    error = connection.open(cache.list);
     if (error != ExchangeError::none)
         return error;
 
     if (m_https)
     {
-        if (!cache.tls)
-        {
-            cache.tls.reset(SSL_CTX_new(TLS_client_method()));
-            if (!cache.tls)
-                return ExchangeError::tls;
-            // Cameras present self-signed certificates: verification would refuse them all.
-            SSL_CTX_set_verify(cache.tls.get(), SSL_VERIFY_NONE, nullptr);
-#ifdef SSL_OP_IGNORE_UNEXPECTED_EOF
-            // A camera that closes without a TLS goodbye ends its reply like a plain one.
-            SSL_CTX_set_options(cache.tls.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
-#endif
-        }
-        error = connection.startTls(cache.tls.get(), isAddressText(m_host) ? std::string() : m_host);
+        SSL_CTX* const context = cache.tlsContext();
+        if (!context)
+            return ExchangeError::tls;
+        error = connection.startTls(context, isAddressText(m_host) ? std::string() : m_host);
         if (error != ExchangeError::none)
             return error;
     }
 
-    std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + hostHeader(m_host, m_port, m_https)
-        + "\r\nAccept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\n";
-    if (!authorization.empty())
-        request += "Authorization: " + authorization + "\r\n";
-    request += "\r\n";
-    error = connection.sendAll(request);
+    error = connection.sendAll(requestText(target, hostHeader(m_host, m_port, m_https), authorization));
     if (error != ExchangeError::none)
         return error;
-
-    ReplyReader reader(connection);
-    error = readHead(reader, response);
-    if (error == ExchangeError::none)
-        error = readBody(reader, response);
-    if (error != ExchangeError::none)
-        response = CameraResponse(); //< Nothing of a refused reply is kept.
-    return error;
+    return readCameraReply(connection, response);
 }
 
 } // namespace nx::vms_server_plugins::analytics
