@@ -43,12 +43,25 @@ TEST(ParseAuthParam, Table)
         {R"(Digest realm="a, b", nonce="n")", "realm", "a, b"}, //< Quoted comma kept.
         {R"(Digest realm="r", nonce="n")", "opaque", ""},
         {R"(Digest realm="r", algorithm=MD5, qop="auth")", "algorithm", "MD5"},
-        {R"(Digest realm="r, nonce="n)", "realm", "r, nonce="}, //< Runs to the next quote.
+        {R"(Digest realm="r, nonce="n)", "realm", ""}, //< A quoted value must end its item.
+        {R"(Digest realm="r, nonce="n)", "nonce", ""},
         {R"(Digest nonce="unterminated)", "nonce", ""},
         {R"(Digest realm="r", algorithm=MD5)", "algorithm", "MD5"}, //< Last unquoted value.
-        {R"(Digest realm= spaced , nonce="n")", "realm", " spaced "}, //< Not trimmed.
+        {R"(Digest realm= spaced , nonce="n")", "realm", "spaced"}, //< Blanks around a value go.
         {R"(Digest realm="r", qop="auth,auth-int")", "qop", "auth,auth-int"},
         {"", "realm", ""},
+        {R"(Digest realm="r", opaque=",stale=true,")", "stale", ""}, //< Text in a value is no name.
+        {R"(Digest realm="r", opaque=",stale=true,")", "opaque", ",stale=true,"},
+        {R"(Digest xrealm="x", realm="r")", "realm", "r"}, //< Names whole, not as suffixes.
+        {R"(Digest REALM="r", Stale=TRUE)", "realm", "r"}, //< Names in any case.
+        {R"(Digest REALM="r", Stale=TRUE)", "stale", "TRUE"},
+        {R"(Digest realm="first", realm="second")", "realm", "first"},
+        {R"(Digest opaque="a\"b\\c", nonce="n")", "opaque", "a\"b\\c"}, //< Escapes undone.
+        {R"(Digest opaque="a\"b\\c", nonce="n")", "nonce", "n"},
+        {R"(Digest realm="r",, ,nonce=abc/d+e==)", "nonce", "abc/d+e=="}, //< Empty items; base64.
+        {R"(Digest realm="r" nonce="n")", "nonce", ""}, //< No comma between items.
+        {R"(Digest realm="r", nonce="n", Basic realm="b")", "nonce", "n"},
+        {R"(realm="r")", "realm", ""}, //< No scheme.
     };
     for (const auto& c: cases)
         EXPECT_EQ(parseAuthParam(c.header, c.name), c.expected) << c.header << " / " << c.name;

@@ -1,9 +1,12 @@
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <nx/vms_server_plugins/analytics/common/camera_operation.h>
 #include <nx/vms_server_plugins/analytics/common/camera_transport.h>
 
 #include "support/camera_simulator.h"
@@ -14,6 +17,7 @@ namespace nx::vms_server_plugins::analytics {
 namespace {
 
 using namespace std::chrono_literals;
+using test::CameraSimulator;
 using test::HostileAnswer;
 using test::HostileCamera;
 using test::HostileRequest;
@@ -286,6 +290,113 @@ TEST_F(HostileTransport, QopWithoutAuth)
         else
         {
             EXPECT_EQ(log.count("[utils] http_post fail, challenge offers no qop auth"), 1u);
+        }
+    }
+}
+
+// A camera of either kind as the table below sees it: where it is and how many requests it read.
+struct AnyCamera
+{
+    std::string host;
+    int port = 0;
+    std::function<size_t()> requestCount;
+};
+
+AnyCamera hostile(HostileAnswer answer)
+{
+    auto camera = std::make_shared<HostileCamera>(
+        [answer](const HostileRequest&, size_t) { return answer; });
+    return {camera->host(), camera->port(), [camera] { return camera->requests().size(); }};
+}
+
+/** A well-behaved camera with Digest; without the parameters it answers 404. */
+AnyCamera simulator(bool https, bool knowsParams = true)
+{
+    test::CameraOptions options;
+    options.https = https;
+    auto camera = std::make_shared<CameraSimulator>(options);
+    if (knowsParams)
+        camera->setParams("perimeterParam", "enable=1\n");
+    return {camera->host(), camera->port(), [camera] { return camera->requests().size(); }};
+}
+
+// Five calls of one host operation to one camera, each with a 1-second time-out. A camera that
+// gives no answer is asked twice, then the rest fail at once, told in one line; any answer,
+// whatever its status, keeps every call going. A warm camera takes one request per call over
+// HTTPS as over HTTP, and text inside a challenge's value is never read as a parameter.
+TEST_F(HostileTransport, FiveCallsOfOneOperation)
+{
+    constexpr int kCalls = 5;
+    struct Case
+    {
+        const char* name;
+        bool https;
+        std::function<AnyCamera()> camera;
+        int succeeded;
+        size_t requests;
+        std::chrono::milliseconds within;
+        int skipped;
+    };
+    const auto always401 = [](const char* extra)
+        {
+            return HostileCamera::reply(401, "", std::string("WWW-Authenticate: Digest realm=\"r\", ")
+                + "nonce=\"n\", qop=\"auth\"" + extra + "\r\n");
+        };
+    const std::vector<Case> cases = {
+        {"silent over HTTP", false, [] { return hostile(raw("", 0, 0ms, true)); }, 0, 2, 2000ms, 3},
+        {"silent over HTTPS", true, [] { return hostile(raw("", 0, 0ms, true)); }, 0, 0, 2000ms, 3},
+        {"reply cut short", false,
+            [] { return hostile(raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc")); }, 0, 2, 0ms, 3},
+        {"garbage", false, [] { return hostile(raw("garbage\r\n\r\n")); }, 0, 2, 0ms, 3},
+        {"status 500", false, [] { return hostile(HostileCamera::reply(500, "")); }, kCalls, 5, 0ms, 0},
+        {"error reply", false, [] { return hostile(HostileCamera::reply(200, "Error,return=-1\n")); },
+            kCalls, 5, 0ms, 0},
+        {"reply refused as too large", false,
+            [] { return hostile(raw("HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n", 0, 0ms, true)); },
+            0, 5, 0ms, 0},
+        {"401 to every request", false, [&] { return hostile(always401("")); }, 0, 10, 0ms, 0},
+        {"opaque holding ,stale=true,", false,
+            [&] { return hostile(always401(", opaque=\",stale=true,\"")); }, 0, 10, 0ms, 0},
+        {"warm camera over HTTP", false, [] { return simulator(false); }, kCalls, 6, 0ms, 0},
+        {"warm camera over HTTPS", true, [] { return simulator(true); }, kCalls, 6, 0ms, 0},
+        {"404 over HTTPS", true, [] { return simulator(true, /*knowsParams*/ false); }, 0, 6, 0ms, 0},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        resetDigestAuthState();
+        log.clear();
+        const AnyCamera camera = c.camera();
+        int succeeded = 0;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            CameraOperation operation("agent creation");
+            for (int i = 0; i < kCalls; ++i)
+            {
+                std::string reply = kUntouched;
+                const int result = c.https
+                    ? https_post(camera.host, camera.port, "admin", "admin123", kPath, reply, 1)
+                    : http_post(camera.host, camera.port, "admin", "admin123", kPath, reply, 1);
+                succeeded += result == 0 ? 1 : 0;
+                if (result != 0)
+                {
+                    EXPECT_EQ(reply, kUntouched);
+                }
+            }
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, c.within + kMargin);
+        EXPECT_EQ(succeeded, c.succeeded);
+        EXPECT_EQ(camera.requestCount(), c.requests);
+        const auto skippedLines = log.linesWith("calls skipped");
+        if (c.skipped == 0)
+        {
+            EXPECT_TRUE(skippedLines.empty());
+        }
+        else
+        {
+            EXPECT_EQ(skippedLines, std::vector<std::string>{"[camera_operation] agent creation: camera "
+                + camera.host + ":" + std::to_string(camera.port)
+                + " gave no answer twice in a row; calls skipped: " + std::to_string(c.skipped)});
         }
     }
 }

@@ -187,27 +187,34 @@ TEST_F(Transport, WrongPasswordFailsAfterOneAttempt)
 }
 
 // The camera's 401 says stale=true: the retry is signed with that 401's own challenge, no
-// unsigned request in between.
+// unsigned request in between; HTTPS keeps the record as HTTP does.
 TEST_F(Transport, StaleNonceIsAnsweredWithTheNewChallenge)
 {
-    CameraSimulator camera;
-    camera.setParams("perimeterParam", "x=1\n");
-    std::string reply;
-    ASSERT_EQ(get(camera, reply), 0);
-    camera.rotateNonce("N2");
-    camera.clearLog();
+    for (const bool https: {false, true})
+    {
+        SCOPED_TRACE(https ? "https" : "http");
+        resetDigestAuthState();
+        CameraOptions options;
+        options.https = https;
+        CameraSimulator camera(options);
+        camera.setParams("perimeterParam", "x=1\n");
+        std::string reply;
+        ASSERT_EQ(get(camera, reply), 0);
+        camera.rotateNonce("N2");
+        camera.clearLog();
 
-    reply.clear();
-    ASSERT_EQ(get(camera, reply), 0);
-    EXPECT_EQ(reply, "x=1\n");
-    const auto requests = camera.requests();
-    ASSERT_EQ(requests.size(), 2u); //< Stale answer, then the answer to its challenge.
-    EXPECT_EQ(requests[0].status, 401);
-    EXPECT_NE(requests[0].authorization, "");
-    EXPECT_EQ(CameraSimulator::headerParam(requests[1].authorization, "nonce"), "N2");
-    EXPECT_EQ(CameraSimulator::headerParam(requests[1].authorization, "nc"), "00000001");
-    EXPECT_TRUE(requests[1].authenticated);
-    EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
+        reply.clear();
+        ASSERT_EQ(get(camera, reply), 0);
+        EXPECT_EQ(reply, "x=1\n");
+        const auto requests = camera.requests();
+        ASSERT_EQ(requests.size(), 2u); //< Stale answer, then the answer to its challenge.
+        EXPECT_EQ(requests[0].status, 401);
+        EXPECT_NE(requests[0].authorization, "");
+        EXPECT_EQ(CameraSimulator::headerParam(requests[1].authorization, "nonce"), "N2");
+        EXPECT_EQ(CameraSimulator::headerParam(requests[1].authorization, "nc"), "00000001");
+        EXPECT_TRUE(requests[1].authenticated);
+        EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
+    }
 }
 
 // A 401 without a Digest challenge cannot be answered: the call fails after one request.
@@ -277,10 +284,7 @@ TEST_F(Transport, StatusReplies)
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_TRUE(requests[1].authenticated);
         EXPECT_EQ(requests[1].status, c.answer.status);
-        if (!c.https)
-        {
-            EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid); //< Any status but 401 validates.
-        }
+        EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid); //< Any status but 401 validates.
         EXPECT_EQ(log.count("res->status:" + std::to_string(c.answer.status) + " http_post err:"),
             c.expectedResult == -1 ? 1u : 0u);
     }
@@ -420,9 +424,10 @@ TEST_F(Transport, HttpsDigest)
     ASSERT_EQ(get(camera, reply), 0);
     EXPECT_EQ(reply, "enable=0\n");
     EXPECT_EQ(camera.requests().size(), 2u);
-    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid); //< HTTPS leaves the record alone.
+    EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid); //< Kept as over HTTP.
 
-    // A wrong password is one failed login: one unsigned and one signed request.
+    // A wrong password to a cold camera is one failed login: one unsigned and one signed request.
+    resetDigestAuthState();
     camera.clearLog();
     reply = kUntouched;
     EXPECT_EQ(get(camera, reply, 0, kPath, "wrong"), -1);

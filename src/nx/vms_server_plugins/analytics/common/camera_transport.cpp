@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -15,6 +14,9 @@
 #include <openssl/rand.h>
 
 #include <nx/kit/debug.h>
+
+#include "camera_operation.h"
+#include "thread_annotations.h"
 
 // These functions belong to the library's utils source file; their log lines say so.
 #define UTILS_PRINT NX_PRINT_PREFIX("utils")
@@ -49,10 +51,10 @@ using CameraKey = std::pair<std::string, int>;
 /** Every camera's record, under one lock: checking a record and signing with it are one step. */
 struct DigestTable
 {
-    std::mutex mutex;
-    std::map<CameraKey, DigestRecord> records;
-    std::uint64_t generations = 0;
-    std::uint64_t uses = 0;
+    Mutex mutex;
+    std::map<CameraKey, DigestRecord> records KX_GUARDED_BY(mutex);
+    std::uint64_t generations KX_GUARDED_BY(mutex) = 0;
+    std::uint64_t uses KX_GUARDED_BY(mutex) = 0;
 };
 
 DigestTable& digestTable()
@@ -280,8 +282,100 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+void skipBlanks(std::string_view& text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+}
+
+bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+/** The token at the front of text (empty when none), taken off it. */
+std::string_view takeToken(std::string_view& text)
+{
+    size_t size = 0;
+    while (size < text.size() && isTokenChar(text[size]))
+        ++size;
+    const std::string_view token = text.substr(0, size);
+    text.remove_prefix(size);
+    return token;
+}
+
+/**
+ * An auth-param value at the front of text, taken off it: a quoted-string, unescaped, or an
+ * unquoted run up to a blank or comma (cameras put base64 there, so not only token bytes).
+ */
+bool takeValue(std::string_view& text, std::string& value)
+{
+    value.clear();
+    if (!text.empty() && text.front() == '"')
+    {
+        for (size_t i = 1; i < text.size(); ++i)
+        {
+            if (text[i] == '"')
+            {
+                text.remove_prefix(i + 1);
+                return true;
+            }
+            if (text[i] == '\\' && ++i == text.size())
+                break;
+            value += text[i];
+        }
+        return false;
+    }
+    size_t size = 0;
+    while (size < text.size() && !isBlank(text[size]) && !isControl(text[size])
+        && std::string_view(",\"\\").find(text[size]) == std::string_view::npos)
+    {
+        ++size;
+    }
+    value.assign(text.substr(0, size));
+    text.remove_prefix(size);
+    return size > 0;
+}
+
+/**
+ * The next name=value of a challenge's auth-param list, taken off text; false at the end of
+ * the list or where it cannot be read further (a value must be followed by a comma or the end).
+ */
+bool nextAuthParam(std::string_view& text, std::string_view& name, std::string& value)
+{
+    skipBlanks(text);
+    while (!text.empty() && text.front() == ',') //< Empty list items are allowed.
+    {
+        text.remove_prefix(1);
+        skipBlanks(text);
+    }
+    name = takeToken(text);
+    skipBlanks(text);
+    if (name.empty() || text.empty() || text.front() != '=')
+        return false;
+    text.remove_prefix(1);
+    skipBlanks(text);
+    if (!takeValue(text, value))
+        return false;
+    skipBlanks(text);
+    return text.empty() || text.front() == ',';
+}
+
+/** The camera's record, or null when it has none. */
+DigestRecord* findRecord(DigestTable& table, const std::string& host, int port) KX_REQUIRES(table.mutex)
+{
+    const auto it = table.records.find(CameraKey{host, port});
+    return it == table.records.end() ? nullptr : &it->second;
+}
+
 /** The camera's record, made (and the least recently used one dropped) when it has none. */
-DigestRecord& recordFor(DigestTable& table, const std::string& host, int port)
+DigestRecord& recordFor(DigestTable& table, const std::string& host, int port) KX_REQUIRES(table.mutex)
 {
     const CameraKey key{host, port};
     auto it = table.records.find(key);
@@ -307,13 +401,13 @@ void markChallenge(const std::string& host, int port, const ChallengeUse& use, b
     if (!use.stored)
         return;
     auto& table = digestTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    const auto it = table.records.find(CameraKey{host, port});
-    if (it != table.records.end() && it->second.generation == use.generation)
-        it->second.state.valid = valid;
+    MutexLock lock(table.mutex);
+    DigestRecord* const record = findRecord(table, host, port);
+    if (record && record->generation == use.generation)
+        record->state.valid = valid;
 }
 
-/** One call to a camera: where, as whom, what, and whether the camera keeps a record. */
+/** One call to a camera: where, as whom, what, and how it logs. */
 struct Call
 {
     const std::string& host;
@@ -323,19 +417,29 @@ struct Call
     const std::string& target;
     /** Opens the call's own failure lines: "http_post" or "https_post". */
     const char* name;
-    /** Plain HTTP: the camera's record in the table, and the challenge's log lines. */
-    bool keepsRecord;
+    /** Plain HTTP logs each challenge and its parts as they come. */
+    bool logsChallenge;
+    /** How the call's latest exchange ended: the call had no answer when that one brought none. */
+    mutable ExchangeError lastExchange = ExchangeError::none;
 };
+
+/** One GET of the call's target, remembered as the call's latest exchange. */
+ExchangeError exchange(CameraClient& client, const Call& call, const std::string& authorization,
+    CameraResponse& response)
+{
+    call.lastExchange = client.get(call.target, authorization, response);
+    return call.lastExchange;
+}
 
 /** Signs with the camera's stored challenge when it is valid; false when it must fetch one. */
 bool signWithStored(const Call& call, std::string& header, ChallengeUse& use)
 {
     auto& table = digestTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    const auto it = table.records.find(CameraKey{call.host, call.port});
-    if (it == table.records.end())
+    MutexLock lock(table.mutex);
+    DigestRecord* const found = findRecord(table, call.host, call.port);
+    if (!found)
         return false;
-    DigestRecord& record = it->second;
+    DigestRecord& record = *found;
     auto& state = record.state;
     if (!state.valid || state.nonceCount == std::numeric_limits<int>::max())
         return false;
@@ -351,18 +455,13 @@ bool signWithStored(const Call& call, std::string& header, ChallengeUse& use)
 }
 
 /**
- * Signs with a challenge just received; over plain HTTP it replaces the camera's record in the
- * same step, so no other request can sign with half of it.
+ * Signs with a challenge just received; it replaces the camera's record in the same step, so no
+ * other request can sign with half of it.
  */
 bool signWithNew(const Call& call, const Challenge& challenge, std::string& header, ChallengeUse& use)
 {
-    if (!call.keepsRecord)
-    {
-        use = ChallengeUse();
-        return buildAuthorization(challenge, 1, call.login, call.password, call.target, header);
-    }
     auto& table = digestTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    MutexLock lock(table.mutex);
     DigestRecord& record = recordFor(table, call.host, call.port);
     auto& state = record.state;
     state.valid = false;
@@ -401,7 +500,7 @@ bool answerChallenge(
     const Call& call, const CameraResponse& response, std::string& header, ChallengeUse& use)
 {
     const std::string challengeHeader = digestChallengeOf(response);
-    if (call.keepsRecord)
+    if (call.logsChallenge)
     {
         const auto all = response.headerValues("WWW-Authenticate");
         UTILS_PRINT << "383www_authenticate:"
@@ -409,7 +508,7 @@ bool answerChallenge(
     }
     if (challengeHeader.empty())
     {
-        if (!call.keepsRecord)
+        if (!call.logsChallenge)
             UTILS_PRINT << call.name << " fail, no Digest challenge";
         return false;
     }
@@ -430,7 +529,7 @@ bool answerChallenge(
         UTILS_PRINT << call.name << " fail, challenge offers no qop auth";
         return false;
     }
-    if (call.keepsRecord)
+    if (call.logsChallenge)
     {
         const std::string line = "WWW-Authenticate: " + challengeHeader + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -438,7 +537,7 @@ bool answerChallenge(
     }
     if (!signWithNew(call, challenge, header, use))
         return false;
-    if (call.keepsRecord)
+    if (call.logsChallenge)
     {
         UTILS_PRINT << "394realm:" << challenge.realm;
         UTILS_PRINT << "396nonce:" << challenge.nonce;
@@ -458,17 +557,17 @@ int authorize(
 {
     if (hasLineBreak(call.login) || hasLineBreak(call.password))
         return -1;
-    if (call.keepsRecord && signWithStored(call, text, use))
+    if (signWithStored(call, text, use))
         return 401;
 
     CameraResponse response;
-    const ExchangeError error = client.get(call.target, std::string(), response);
+    const ExchangeError error = exchange(client, call, std::string(), response);
     if (error != ExchangeError::none)
     {
         UTILS_PRINT << call.name << " fail, " << describe(error);
         return -1;
     }
-    if (call.keepsRecord)
+    if (call.logsChallenge)
         UTILS_PRINT << "374status :" << response.status;
     if (response.status == 200)
     {
@@ -493,7 +592,7 @@ ExchangeError sendSigned(CameraClient& client, const Call& call, std::string hea
     for (;;)
     {
         finalUse = use;
-        const ExchangeError error = client.get(call.target, header, response);
+        const ExchangeError error = exchange(client, call, header, response);
         if (error != ExchangeError::none || response.status != 401)
             return error;
         markChallenge(call.host, call.port, use, false);
@@ -515,22 +614,22 @@ CameraDeadline deadlineIn(int seconds)
 DigestAuthState digestAuthStateSnapshot(const std::string& host, int port)
 {
     auto& table = digestTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    const auto it = table.records.find(CameraKey{host, port});
-    return it == table.records.end() ? DigestAuthState() : it->second.state;
+    MutexLock lock(table.mutex);
+    const DigestRecord* const record = findRecord(table, host, port);
+    return record ? record->state : DigestAuthState();
 }
 
 std::size_t digestRecordCount()
 {
     auto& table = digestTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    MutexLock lock(table.mutex);
     return table.records.size();
 }
 
 void resetDigestAuthState()
 {
     auto& table = digestTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    MutexLock lock(table.mutex);
     table.records.clear();
     ++table.generations;
 }
@@ -546,7 +645,7 @@ int getDigestAuthorization(
 {
     try
     {
-        const Call call{host, port, login, password, path, "http_post", /*keepsRecord*/ true};
+        const Call call{host, port, login, password, path, "http_post", /*logsChallenge*/ true};
         std::string result;
         ChallengeUse use;
         const int status = authorize(client, call, result, use);
@@ -562,25 +661,19 @@ int getDigestAuthorization(
 
 std::string parseAuthParam(const std::string& header, const std::string& name)
 {
-    const std::string quotedStart = name + "=\"";
-    auto position = header.find(quotedStart);
-    if (position != std::string::npos)
-    {
-        const auto begin = position + quotedStart.size();
-        const auto end = header.find('"', begin);
-        if (end == std::string::npos)
-            return {};
-        return header.substr(begin, end - begin);
-    }
-
-    const std::string plainStart = name + "=";
-    position = header.find(plainStart);
-    if (position == std::string::npos)
+    std::string_view rest = header;
+    skipBlanks(rest);
+    takeToken(rest); //< The scheme.
+    if (rest.empty() || !isBlank(rest.front()))
         return {};
-    const auto begin = position + plainStart.size();
-    const auto end = header.find(',', begin);
-    // A last unquoted value (algorithm=MD5 at the end, say) runs to the end of the header.
-    return header.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    std::string_view paramName;
+    std::string value;
+    while (nextAuthParam(rest, paramName, value))
+    {
+        if (equalsIgnoringCase(paramName, name))
+            return value;
+    }
+    return {};
 }
 
 std::string md5Hex(const std::string& text)
@@ -616,6 +709,115 @@ void logStatusFailure(int status)
     UTILS_PRINT << "res->status:" << status << " http_post err:Success";
 }
 
+/** A call over plain HTTP: a second attempt follows a signed request that got no answer. */
+int httpCall(const Call& call, CameraDeadline deadline, std::string& reply)
+{
+    bool staleRetried = false;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        if (attempt > 0 && std::chrono::steady_clock::now() >= deadline)
+            break;
+        CameraClient client(call.host, call.port, /*https*/ false, deadline);
+
+        std::string text;
+        ChallengeUse use;
+        const int status = authorize(client, call, text, use);
+        if (status == -1)
+            return -1;
+        if (status != 401)
+        {
+            reply = std::move(text);
+            return 0;
+        }
+
+        CameraResponse response;
+        ChallengeUse answered;
+        const ExchangeError error =
+            sendSigned(client, call, std::move(text), use, staleRetried, response, answered);
+        if (error != ExchangeError::none)
+        {
+            markChallenge(call.host, call.port, answered, false);
+            if (isNoAnswer(error))
+            {
+                UTILS_PRINT << "http_post fail, error:" << attempt;
+                continue;
+            }
+            UTILS_PRINT << "http_post fail, " << describe(error);
+            return -1;
+        }
+        if (response.status == 401)
+        {
+            logStatusFailure(response.status);
+            return -1;
+        }
+        markChallenge(call.host, call.port, answered, true);
+        reply = response.status == 200
+            ? std::move(response.body)
+            : kErrorReplyMarker + decimal(response.status);
+        return 0;
+    }
+    return -1;
+}
+
+/** A call over HTTPS: one attempt, and only a 200 is a reply. */
+int httpsCall(const Call& call, CameraDeadline deadline, std::string& reply)
+{
+    CameraClient client(call.host, call.port, /*https*/ true, deadline);
+    std::string text;
+    ChallengeUse use;
+    const int status = authorize(client, call, text, use);
+    if (status == -1)
+        return -1;
+    CameraResponse response;
+    response.status = status;
+    if (status == 200)
+        response.body = std::move(text);
+    if (status == 401)
+    {
+        ChallengeUse answered;
+        bool staleRetried = false;
+        const ExchangeError error =
+            sendSigned(client, call, std::move(text), use, staleRetried, response, answered);
+        if (error != ExchangeError::none)
+        {
+            markChallenge(call.host, call.port, answered, false);
+            UTILS_PRINT << "https_post fail, " << describe(error);
+            return -1;
+        }
+        if (response.status != 401)
+            markChallenge(call.host, call.port, answered, true);
+    }
+    if (response.status != 200)
+    {
+        logStatusFailure(response.status);
+        return -1;
+    }
+    reply = std::move(response.body);
+    return 0;
+}
+
+/**
+ * http_post and https_post: one call within its own deadline, unless the thread's host
+ * operation has given up on the camera, which then hears nothing.
+ */
+int callCamera(const std::string& host, int port, const std::string& login, const std::string& password,
+    const std::string& path, std::string& reply, int timeoutSeconds, bool https)
+{
+    std::string target;
+    if (!prepareRequest(host, port, login, password, path, target))
+        return -1;
+    if (!CameraOperation::admitsCall(host, port))
+        return -1;
+    // One deadline for the whole call: every attempt and every request of each.
+    const int defaultSeconds = https ? kHttpsDefaultTimeoutSeconds : kHttpDefaultTimeoutSeconds;
+    const CameraDeadline deadline = deadlineIn(timeoutSeconds > 0 ? timeoutSeconds : defaultSeconds);
+    const Call call{
+        host, port, login, password, target, https ? "https_post" : "http_post", /*logsChallenge*/ !https};
+    const int result = https ? httpsCall(call, deadline, reply) : httpCall(call, deadline, reply);
+    CameraOperation::recordCall(host, port, !isNoAnswer(call.lastExchange));
+    return result;
+}
+
 } // namespace
 
 int http_post(
@@ -629,59 +831,7 @@ int http_post(
 {
     try
     {
-        std::string target;
-        if (!prepareRequest(host, port, login, password, path, target))
-            return -1;
-        // One deadline for the whole call: both attempts and every request of each.
-        const CameraDeadline deadline =
-            deadlineIn(timeoutSeconds > 0 ? timeoutSeconds : kHttpDefaultTimeoutSeconds);
-        const Call call{host, port, login, password, target, "http_post", /*keepsRecord*/ true};
-
-        bool staleRetried = false;
-        for (int attempt = 0; attempt < 2; ++attempt)
-        {
-            if (attempt > 0 && std::chrono::steady_clock::now() >= deadline)
-                break;
-            CameraClient client(host, port, /*https*/ false, deadline);
-
-            std::string text;
-            ChallengeUse use;
-            const int status = authorize(client, call, text, use);
-            if (status == -1)
-                return -1;
-            if (status != 401)
-            {
-                reply = std::move(text);
-                return 0;
-            }
-
-            CameraResponse response;
-            ChallengeUse answered;
-            const ExchangeError error =
-                sendSigned(client, call, std::move(text), use, staleRetried, response, answered);
-            if (error != ExchangeError::none)
-            {
-                markChallenge(host, port, answered, false);
-                if (isNoAnswer(error))
-                {
-                    UTILS_PRINT << "http_post fail, error:" << attempt;
-                    continue;
-                }
-                UTILS_PRINT << "http_post fail, " << describe(error);
-                return -1;
-            }
-            if (response.status == 401)
-            {
-                logStatusFailure(response.status);
-                return -1;
-            }
-            markChallenge(host, port, answered, true);
-            reply = response.status == 200
-                ? std::move(response.body)
-                : kErrorReplyMarker + decimal(response.status);
-            return 0;
-        }
-        return -1;
+        return callCamera(host, port, login, password, path, reply, timeoutSeconds, /*https*/ false);
     }
     catch (...)
     {
@@ -700,38 +850,7 @@ int https_post(
 {
     try
     {
-        std::string target;
-        if (!prepareRequest(host, port, login, password, path, target))
-            return -1;
-        const CameraDeadline deadline =
-            deadlineIn(timeoutSeconds > 0 ? timeoutSeconds : kHttpsDefaultTimeoutSeconds);
-        const Call call{host, port, login, password, target, "https_post", /*keepsRecord*/ false};
-        CameraClient client(host, port, /*https*/ true, deadline);
-
-        CameraResponse response;
-        ExchangeError error = client.get(target, std::string(), response);
-        if (error == ExchangeError::none && response.status == 401)
-        {
-            std::string header;
-            ChallengeUse use;
-            if (!answerChallenge(call, response, header, use))
-                return -1;
-            bool staleRetried = false;
-            ChallengeUse answered;
-            error = sendSigned(client, call, std::move(header), use, staleRetried, response, answered);
-        }
-        if (error != ExchangeError::none)
-        {
-            UTILS_PRINT << "https_post fail, " << describe(error);
-            return -1;
-        }
-        if (response.status != 200)
-        {
-            logStatusFailure(response.status);
-            return -1;
-        }
-        reply = std::move(response.body);
-        return 0;
+        return callCamera(host, port, login, password, path, reply, timeoutSeconds, /*https*/ true);
     }
     catch (...)
     {

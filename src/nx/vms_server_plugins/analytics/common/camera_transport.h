@@ -16,10 +16,10 @@ inline constexpr char kErrorReplyMarker[] = "Error,return=";
 inline constexpr std::size_t kMaxDigestRecords = 256;
 
 /**
- * The last Digest challenge that one camera sent over plain HTTP. There is one record per
- * camera (host and port, so two cameras behind one address are two cameras), in one bounded
- * table for the whole process. Only this file touches the live records, always under the
- * table's lock.
+ * The last Digest challenge that one camera sent, over HTTP or HTTPS. There is one record per
+ * camera (host and port, so two cameras behind one address are two cameras, and a camera's
+ * HTTP and HTTPS ports keep apart), in one bounded table for the whole process. Only this file
+ * touches the live records, always under the table's lock.
  */
 struct DigestAuthState
 {
@@ -44,7 +44,7 @@ DigestAuthState digestAuthStateSnapshot(const std::string& host, int port);
 /** Cameras with a record. */
 std::size_t digestRecordCount();
 
-/** Forgets every stored challenge: the next plain-HTTP request to any camera fetches one. */
+/** Forgets every stored challenge: the next request to any camera fetches one. */
 void resetDigestAuthState();
 
 /**
@@ -65,8 +65,11 @@ int getDigestAuthorization(
     std::string& text);
 
 /**
- * The value of parameter name in a challenge header: the quoted value (name="...") or the
- * unquoted one up to the next ',' or the end of the header; empty when absent.
+ * The value of parameter name in a challenge header: the scheme, blanks, then a comma-separated
+ * list of auth-params name=value, each value a quoted-string (returned without its quotes and
+ * backslash escapes) or an unquoted run up to a blank or comma. Names are compared without
+ * regard to case, and the first occurrence wins; text inside a value never counts as a name.
+ * Empty when the name is absent, or when the list cannot be read as far as it.
  */
 std::string parseAuthParam(const std::string& header, const std::string& name);
 
@@ -75,9 +78,12 @@ std::string md5Hex(const std::string& text);
 
 /**
  * GET of path (CGI path with its query) from a camera over plain HTTP with Digest
- * authentication. timeoutSeconds bounds the whole call, every request of it together, name
- * lookup included; 0 or less means 2 seconds. A signed request refused with 401 is signed
- * again only when that 401 says the nonce was stale, once per call, with that 401's challenge.
+ * authentication, signed with the camera's stored challenge when it has a valid one.
+ * timeoutSeconds bounds the whole call, every request of it together, name lookup included;
+ * 0 or less means 2 seconds. A signed request refused with 401 is signed again only when that
+ * 401 says the nonce was stale, once per call, with that 401's challenge.
+ * Within a CameraOperation, once two calls in a row to host:port have had no answer at all,
+ * the operation's further calls to it fail at once without a request.
  * Returns 0 with reply = the body (status 200) or "Error,return=<status>" (any other status
  * but 401); -1 on failure with reply untouched. Never throws.
  */
@@ -91,8 +97,8 @@ int http_post(
     int timeoutSeconds);
 
 /**
- * The same over HTTPS, with the same Digest answer and the same retry rule but no stored
- * record: each call fetches its challenge. The camera's certificate is not verified (cameras
+ * The same over HTTPS, with the same stored record, retry rule and operation bound: a warm
+ * camera costs one request per call. The camera's certificate is not verified (cameras
  * present self-signed ones). 0 or less means 10 seconds. Returns 0 with reply = the body only
  * for status 200; -1 otherwise with reply untouched. Never throws.
  */
