@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <host/module_host.h>
+#include <nx/sdk/utility_provider.h>
 
 namespace {
 
@@ -29,13 +30,18 @@ using namespace nx::sdk;
 using namespace nx::sdk::analytics;
 using kx::host::CameraDescription;
 
-constexpr char kHelp[] = R"(Usage: kx_host_cli [--module PATH] [--brief] COMMAND [ARGS]
+constexpr char kHelp[] = R"(Usage: kx_host_cli [--module PATH] [--brief] [--server-sdk-version TEXT]
+                  [--plugin-home-dir PATH] COMMAND [ARGS]
 
 Loads the plug-in module (default: the one built beside this tool) with the host's entry point
 createNxPluginByIndex and drives it as the host does. Answers and packets are printed on standard
 output as one JSON object per line; the plug-ins' log lines, and anything else the module
 writes to standard output, go to standard error.
 --brief shows each settings model as {"bytes": N} instead of the whole model.
+
+As the host does, it hands each plug-in a utility provider, which answers:
+  --server-sdk-version TEXT   the server's SDK version (default "5.1.3 R1")
+  --plugin-home-dir PATH      the plug-in's home folder (default: none, told as empty)
 
 Commands:
   list                        one line per plug-in: {"index", "id", "name"}
@@ -83,8 +89,14 @@ Output lines:
       "box": {"x", "y", "width", "height"}, "attributes": [...]}]}
   {"packet": "bestShot", "timestampUs", "trackId", "box": {...}, "imageFormat", "imageSize"}
 
-Exit status: 0 on success, 1 on a failed command, 2 on bad usage.
+Texts are written as UTF-8: bytes that are not valid UTF-8 become U+FFFD, in the JSON lines and
+in the manifests alike.
+
+Exit status: 0 on success, 1 on a failed command, 2 on bad usage (an unknown command or option).
 )";
+
+/** What the CLI, as a server, says its SDK version is unless told otherwise. */
+constexpr char kDefaultServerSdkVersion[] = "5.1.3 R1";
 
 bool g_brief = false;
 
@@ -123,7 +135,7 @@ void shrinkModels(nlohmann::json& json)
         for (auto& [key, value]: json.items())
         {
             if (key == "model" && g_brief)
-                value = {{"bytes", value.dump().size()}};
+                value = {{"bytes", kx::host::jsonText(value).size()}};
             else
                 shrinkModels(value);
         }
@@ -133,7 +145,7 @@ void shrinkModels(nlohmann::json& json)
 void printLine(nlohmann::json json)
 {
     shrinkModels(json);
-    writeOut(json.dump() + "\n");
+    writeOut(kx::host::jsonText(json) + "\n");
 }
 
 int usageError(const std::string& text)
@@ -357,129 +369,187 @@ std::string defaultModulePath()
 #endif
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+/** The options before COMMAND, and what the CLI hands the plug-ins as the host would. */
+struct GlobalOptions
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
     std::string modulePath = defaultModulePath();
-    size_t pos = 0;
-    while (pos < args.size())
+    std::string serverSdkVersion = kDefaultServerSdkVersion;
+    std::string pluginHomeDir;
+};
+
+/** Reads the options before COMMAND: -1 to go on, else the exit status. */
+int parseGlobalOptions(const std::vector<std::string>& args, size_t& pos, GlobalOptions& options)
+{
+    while (pos < args.size() && args[pos].rfind("-", 0) == 0)
     {
-        if (args[pos] == "--help" || args[pos] == "-h")
+        const std::string& option = args[pos];
+        if (option == "--help" || option == "-h")
         {
             writeOut(kHelp);
             return 0;
         }
-        if (args[pos] == "--brief")
+        if (option == "--brief")
         {
             g_brief = true;
             ++pos;
             continue;
         }
-        if (args[pos] == "--module" && pos + 1 < args.size())
-        {
-            modulePath = args[pos + 1];
-            pos += 2;
-            continue;
-        }
-        break;
+        std::string* const value = option == "--module" ? &options.modulePath
+            : option == "--server-sdk-version" ? &options.serverSdkVersion
+            : option == "--plugin-home-dir" ? &options.pluginHomeDir
+            : nullptr;
+        if (!value)
+            return usageError("unknown option " + option);
+        if (pos + 1 >= args.size())
+            return usageError("missing value for " + option);
+        *value = args[pos + 1];
+        pos += 2;
     }
-    if (pos >= args.size())
-        return usageError("missing command");
+    return -1;
+}
 
-    const std::string command = args[pos++];
-    takeStandardOutput();
-    kx::host::Module module(modulePath);
-    if (!module.isLoaded())
+bool isCommand(const std::string& text)
+{
+    for (const char* command: {"list", "manifest", "engine-manifest", "probe", "run"})
     {
-        std::cerr << "kx_host_cli: " << module.errorText() << "\n";
+        if (text == command)
+            return true;
+    }
+    return false;
+}
+
+std::string nameOf(const nlohmann::json& manifest)
+{
+    if (!manifest.is_object())
+        return "";
+    const auto name = manifest.find("name");
+    return name != manifest.end() && name->is_string() ? name->get<std::string>() : "";
+}
+
+int listPlugins(const kx::host::Module& module, const Ptr<IUtilityProvider>& utilityProvider)
+{
+    for (int index = 0;; ++index)
+    {
+        auto plugin = module.createPlugin(index, utilityProvider);
+        if (!plugin)
+            break;
+        const auto manifest = kx::host::parseOrText(plugin->manifest().value());
+        printLine({{"index", index}, {"id", plugin->pluginId()}, {"name", nameOf(manifest)}});
+    }
+    return 0;
+}
+
+int probe(Engine& engine, const IDeviceInfo& deviceInfo)
+{
+    const auto result = engine.isCompatible(&deviceInfo);
+    nlohmann::json json{{"step", "probe"}, {"ok", result.isOk()}, {"compatible", result.value()}};
+    if (!result.isOk())
+        json["error"] = kx::host::toJson(result.error());
+    printLine(json);
+    return result.isOk() ? 0 : 1;
+}
+
+int runAgent(Engine& engine, const IDeviceInfo& deviceInfo, const std::vector<std::string>& args, size_t pos)
+{
+    kx::host::PacketRecorder recorder([](const nlohmann::json& packet) { printLine(packet); });
+    auto agentResult = engine.obtainDeviceAgent(&deviceInfo);
+    nlohmann::json json{{"step", "agent"}, {"ok", agentResult.isOk() && agentResult.value()}};
+    if (!agentResult.isOk())
+        json["error"] = kx::host::toJson(agentResult.error());
+    printLine(json);
+    if (!agentResult.isOk() || !agentResult.value())
         return 1;
-    }
+    const Ptr<ConsumingDeviceAgent> agent = agentResult.value();
+    agent->setHandler(&recorder);
+    const int status = runSteps(agent, args, pos);
+    agent->setHandler(nullptr);
+    return status; //< The device agent is released here, before the engine and the plug-in.
+}
 
-    if (command == "list")
-    {
-        for (int index = 0;; ++index)
-        {
-            auto plugin = module.createPlugin(index);
-            if (!plugin)
-                break;
-            const auto manifest = kx::host::parseOrText(plugin->manifest().value());
-            printLine({{"index", index}, {"id", plugin->pluginId()},
-                {"name", manifest.is_object() ? manifest.value("name", "") : ""}});
-        }
-        return 0;
-    }
-
+/** manifest, engine-manifest, probe and run: the commands that take INDEX. */
+int runPluginCommand(const kx::host::Module& module, const Ptr<IUtilityProvider>& utilityProvider,
+    const std::string& command, const std::vector<std::string>& args, size_t pos)
+{
     if (pos >= args.size())
         return usageError(command + " needs INDEX");
     int index = 0;
     if (!parseIndex(args[pos++], index))
         return usageError("bad INDEX");
-    auto plugin = module.createPlugin(index);
+    auto plugin = module.createPlugin(index, utilityProvider);
     if (!plugin)
     {
         std::cerr << "kx_host_cli: no plug-in at index " << index << "\n";
         return 1;
     }
-
     if (command == "manifest")
     {
         const auto result = plugin->manifest();
-        writeOut(result.value());
+        writeOut(kx::host::validUtf8(result.value()));
         return result.isOk() ? 0 : 1;
     }
-
-    int status = 0;
+    auto engineResult = plugin->createEngine();
+    if (!engineResult.isOk() || !engineResult.value())
     {
-        auto engineResult = plugin->createEngine();
-        if (!engineResult.isOk() || !engineResult.value())
-        {
-            std::cerr << "kx_host_cli: no engine: " << engineResult.error().errorMessage << "\n";
-            return 1;
-        }
-        Ptr<Engine> engine = engineResult.value();
-
-        if (command == "engine-manifest")
-        {
-            const auto result = engine->manifest();
-            writeOut(result.value());
-            return result.isOk() ? 0 : 1;
-        }
-
-        CameraDescription camera;
-        std::string err;
-        if (command != "probe" && command != "run")
-            return usageError("unknown command " + command);
-        if (!parseCamera(args, pos, camera, err))
-            return usageError(err);
-        const auto deviceInfo = kx::host::makeDeviceInfo(camera);
-
-        if (command == "probe")
-        {
-            const auto result = engine->isCompatible(deviceInfo.get());
-            nlohmann::json json{{"step", "probe"}, {"ok", result.isOk()}, {"compatible", result.value()}};
-            if (!result.isOk())
-                json["error"] = kx::host::toJson(result.error());
-            printLine(json);
-            return result.isOk() ? 0 : 1;
-        }
-
-        kx::host::PacketRecorder recorder([](const nlohmann::json& packet) { printLine(packet); });
-        {
-            auto agentResult = engine->obtainDeviceAgent(deviceInfo.get());
-            nlohmann::json json{{"step", "agent"}, {"ok", agentResult.isOk() && agentResult.value()}};
-            if (!agentResult.isOk())
-                json["error"] = kx::host::toJson(agentResult.error());
-            printLine(json);
-            if (!agentResult.isOk() || !agentResult.value())
-                return 1;
-            Ptr<ConsumingDeviceAgent> agent = agentResult.value();
-            agent->setHandler(&recorder);
-            status = runSteps(agent, args, pos);
-            agent->setHandler(nullptr);
-            // Released here: device agents first, then the engine, then the plug-in.
-        }
+        std::cerr << "kx_host_cli: no engine: " << kx::host::validUtf8(engineResult.error().errorMessage) << "\n";
+        return 1;
     }
-    return status;
+    const Ptr<Engine> engine = engineResult.value();
+    if (command == "engine-manifest")
+    {
+        const auto result = engine->manifest();
+        writeOut(kx::host::validUtf8(result.value()));
+        return result.isOk() ? 0 : 1;
+    }
+    CameraDescription camera;
+    std::string err;
+    if (!parseCamera(args, pos, camera, err))
+        return usageError(err);
+    const auto deviceInfo = kx::host::makeDeviceInfo(camera);
+    return command == "probe" ? probe(*engine, *deviceInfo) : runAgent(*engine, *deviceInfo, args, pos);
+}
+
+int runCli(const std::vector<std::string>& args)
+{
+    GlobalOptions options;
+    size_t pos = 0;
+    if (const int status = parseGlobalOptions(args, pos, options); status >= 0)
+        return status;
+    if (pos >= args.size())
+        return usageError("missing command");
+    const std::string command = args[pos++];
+    if (!isCommand(command))
+        return usageError("unknown command " + command);
+
+    takeStandardOutput();
+    const kx::host::Module module(options.modulePath);
+    if (!module.isLoaded())
+    {
+        std::cerr << "kx_host_cli: " << module.errorText() << "\n";
+        return 1;
+    }
+    const Ptr<IUtilityProvider> utilityProvider =
+        makeRefCounted<UtilityProvider>(options.serverSdkVersion, options.pluginHomeDir);
+    if (command == "list")
+        return listPlugins(module, utilityProvider);
+    return runPluginCommand(module, utilityProvider, command, args, pos);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Nothing the module hands over may end the CLI without an answer.
+    try
+    {
+        return runCli(std::vector<std::string>(argv + 1, argv + argc));
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "kx_host_cli: " << e.what() << "\n";
+    }
+    catch (...)
+    {
+        std::cerr << "kx_host_cli: unknown error\n";
+    }
+    return 1;
 }

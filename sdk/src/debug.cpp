@@ -100,6 +100,20 @@ bool isControl(char c)
     return byte < 0x20 || byte == 0x7F;
 }
 
+/**
+ * Bytes of the UTF-8 line break (U+0085, U+2028, U+2029) at text[i], else 0: readers that split
+ * on Unicode line breaks would start a line there.
+ */
+size_t unicodeLineBreakBytes(std::string_view text, size_t i)
+{
+    const auto at = [&text](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0; };
+    if (at(i) == 0xC2 && at(i + 1) == 0x85)
+        return 2;
+    if (at(i) == 0xE2 && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9))
+        return 3;
+    return 0;
+}
+
 } // namespace
 
 LogSink setLogSink(LogSink sink)
@@ -139,10 +153,13 @@ void appendSafeText(std::string& out, std::string_view text, size_t maxBytes)
     size_t begin = 0;
     for (size_t i = 0; i < text.size(); ++i)
     {
-        if (!isControl(text[i]))
+        const size_t bytes = isControl(text[i]) ? 1 : unicodeLineBreakBytes(text, i);
+        if (bytes == 0)
             continue;
         out.append(text.data() + begin, i - begin);
-        appendEscaped(out, text[i]);
+        for (size_t k = 0; k < bytes; ++k)
+            appendEscaped(out, text[i + k]);
+        i += bytes - 1;
         begin = i + 1;
     }
     out.append(text.data() + begin, text.size() - begin);

@@ -1,5 +1,8 @@
 #include "module_host.h"
 
+#include <cstdio>
+#include <exception>
+
 #if defined(_WIN32)
     #include <windows.h>
 #else
@@ -53,11 +56,14 @@ Module::~Module()
     // static objects must outlive every object it handed out.
 }
 
-Ptr<Plugin> Module::createPlugin(int index) const
+Ptr<Plugin> Module::createPlugin(int index, const Ptr<IUtilityProvider>& utilityProvider) const
 {
     if (!m_create)
         return nullptr;
-    return Ptr<Plugin>(m_create(index));
+    Ptr<Plugin> plugin(m_create(index));
+    if (plugin && utilityProvider)
+        plugin->setUtilityProvider(utilityProvider);
+    return plugin;
 }
 
 void* Module::symbol(const char* name) const
@@ -98,15 +104,27 @@ void PacketRecorder::handleMetadata(IMetadataPacket* packet)
 {
     if (!packet)
         return;
-    nlohmann::json json = toJson(*packet);
-    Listener listener;
+    // Called from the module: nothing may be thrown back into it.
+    try
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_packets.push_back(json);
-        listener = m_listener;
+        nlohmann::json json = toJson(*packet);
+        Listener listener;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_packets.push_back(json);
+            listener = m_listener;
+        }
+        if (listener)
+            listener(json);
     }
-    if (listener)
-        listener(json);
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "host: a packet was lost: %s\n", e.what());
+    }
+    catch (...)
+    {
+        std::fprintf(stderr, "host: a packet was lost\n");
+    }
 }
 
 std::vector<nlohmann::json> PacketRecorder::packets() const
@@ -122,6 +140,88 @@ void PacketRecorder::clear()
 }
 
 namespace {
+
+constexpr int kMaxJsonDepth = 512;
+
+/** Counts brackets outside strings. */
+bool nestsDeeperThan(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > limit)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return false;
+}
+
+/** The byte range allowed after a UTF-8 lead byte, and the sequence's length (0: not a lead). */
+struct Utf8Lead
+{
+    size_t bytes;
+    unsigned char secondMin;
+    unsigned char secondMax;
+};
+
+Utf8Lead utf8Lead(unsigned char byte)
+{
+    if (byte < 0x80) return {1, 0, 0};
+    if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
+    if (byte == 0xE0) return {3, 0xA0, 0xBF}; //< No overlong forms.
+    if (byte == 0xED) return {3, 0x80, 0x9F}; //< No surrogates.
+    if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
+    if (byte == 0xF0) return {4, 0x90, 0xBF};
+    if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
+    if (byte == 0xF4) return {4, 0x80, 0x8F}; //< Nothing above U+10FFFF.
+    return {0, 0, 0};
+}
+
+/** How many bytes at text[i] begin a sequence as valid UTF-8 (the whole length when it is complete). */
+size_t validUtf8Prefix(std::string_view text, size_t i, const Utf8Lead& lead)
+{
+    size_t k = 1;
+    for (; k < lead.bytes && i + k < text.size(); ++k)
+    {
+        const auto byte = static_cast<unsigned char>(text[i + k]);
+        const unsigned char min = k == 1 ? lead.secondMin : 0x80;
+        const unsigned char max = k == 1 ? lead.secondMax : 0xBF;
+        if (byte < min || byte > max)
+            break;
+    }
+    return k;
+}
+
+/** The length of the valid UTF-8 sequence at text[i], or 0. */
+size_t utf8SequenceBytes(std::string_view text, size_t i)
+{
+    const Utf8Lead lead = utf8Lead(static_cast<unsigned char>(text[i]));
+    if (lead.bytes == 0)
+        return 0;
+    return validUtf8Prefix(text, i, lead) == lead.bytes ? lead.bytes : 0;
+}
+
+/** The bytes one U+FFFD stands for at text[i]: a lead with its valid continuation, else one. */
+size_t invalidUtf8Bytes(std::string_view text, size_t i)
+{
+    const Utf8Lead lead = utf8Lead(static_cast<unsigned char>(text[i]));
+    return lead.bytes == 0 ? 1 : validUtf8Prefix(text, i, lead);
+}
 
 nlohmann::json toJson(const Rect& box)
 {
@@ -213,10 +313,38 @@ nlohmann::json toJson(const Error& error)
 
 nlohmann::json parseOrText(const std::string& text)
 {
+    // Writing JSON recurses once per level: text nested deeper stays text.
+    if (nestsDeeperThan(text, kMaxJsonDepth))
+        return text;
     auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions*/ false);
     if (parsed.is_discarded())
         return text;
     return parsed;
+}
+
+std::string validUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const size_t bytes = utf8SequenceBytes(text, i);
+        if (bytes > 0)
+        {
+            out.append(text.data() + i, bytes);
+            i += bytes;
+            continue;
+        }
+        out += "\xEF\xBF\xBD";
+        i += invalidUtf8Bytes(text, i);
+    }
+    return out;
+}
+
+std::string jsonText(const nlohmann::json& json)
+{
+    return json.dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace);
 }
 
 nlohmann::json settingsResultToJson(const SettingsResult& result)

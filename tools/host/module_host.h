@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,8 +30,9 @@ public:
     bool isLoaded() const { return m_handle && m_create; }
     const std::string& errorText() const { return m_error; }
 
-    /** The host's call: a new plug-in with one reference, or null. */
-    nx::sdk::Ptr<nx::sdk::analytics::Plugin> createPlugin(int index) const;
+    /** The host's call: a new plug-in with one reference, or null; given the utility provider when there is one. */
+    nx::sdk::Ptr<nx::sdk::analytics::Plugin> createPlugin(
+        int index, const nx::sdk::Ptr<nx::sdk::IUtilityProvider>& utilityProvider = nullptr) const;
 
     /** Looks up any exported symbol (null when absent). */
     void* symbol(const char* name) const;
@@ -86,5 +88,11 @@ nlohmann::json activeSettingResultToJson(const nx::sdk::analytics::ActiveSetting
 
 /** Parses text as JSON; on failure the text itself. */
 nlohmann::json parseOrText(const std::string& text);
+
+/** The text with each invalid UTF-8 sequence (its longest valid start, else one byte) as U+FFFD. */
+std::string validUtf8(std::string_view text);
+
+/** One line of JSON text, valid UTF-8 as validUtf8 makes it; throws only when out of memory. */
+std::string jsonText(const nlohmann::json& json);
 
 } // namespace kx::host

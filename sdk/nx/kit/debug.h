@@ -5,8 +5,8 @@
 // Each line is written whole; tests may capture lines through a sink.
 //
 // Every text piece of a line may come from a camera or the host, so each is made safe as it is
-// added: control characters (line breaks above all) are escaped, so no text can start a line of
-// its own, and a piece longer than kMaxTextPieceBytes is cut with a marker.
+// added: control characters and the Unicode line breaks are escaped, so no text can start a line
+// of its own, and a piece longer than kMaxTextPieceBytes is cut with a marker.
 
 #include <charconv>
 #include <cstddef>
@@ -29,9 +29,9 @@ LogSink setLogSink(LogSink sink);
 void writeLine(const std::string& line);
 
 /**
- * Appends text to out with "\n", "\r", "\t" and "\xHH" for the other control characters; a text
- * longer than maxBytes is cut there (never inside a UTF-8 sequence) and marked
- * "...(cut, N bytes)" with its whole length.
+ * Appends text to out with "\n", "\r", "\t" and "\xHH" for the other control characters and each
+ * byte of the line breaks U+0085, U+2028, U+2029; a text longer than maxBytes is cut there (never
+ * inside a UTF-8 sequence) and marked "...(cut, N bytes)" with its whole length.
  */
 void appendSafeText(std::string& out, std::string_view text, size_t maxBytes = kMaxTextPieceBytes);
 

@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <host/module_host.h>
 
 #include "support/camera_simulator.h"
 #include "support/process_runner.h"
@@ -96,6 +99,98 @@ TEST(HostCli, ListAndUsageErrors)
     EXPECT_EQ(runCli({"manifest", "x"}).status, 2);
     EXPECT_EQ(runCli({"frobnicate"}).status, 2);
     EXPECT_EQ(runCli({"--help"}).status, 0);
+}
+
+TEST(HostCli, UsageErrorsSayWhatIsWrong)
+{
+    ScratchDir dir;
+    struct Case { std::vector<std::string> arguments; std::string message; };
+    const Case cases[] = {
+        {{"frobnicate"}, "kx_host_cli: unknown command frobnicate"},
+        {{"frobnicate", "0"}, "kx_host_cli: unknown command frobnicate"},
+        {{"--frobnicate", "list"}, "kx_host_cli: unknown option --frobnicate"},
+        {{"--plugin-home-dir"}, "kx_host_cli: missing value for --plugin-home-dir"},
+        {{"probe"}, "kx_host_cli: probe needs INDEX"},
+        {{}, "kx_host_cli: missing command"},
+    };
+    for (const auto& c: cases)
+    {
+        const auto run = runCliWithLog(dir, c.arguments);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.out, "") << c.message;
+        EXPECT_EQ(run.logLines, (std::vector<std::string>{c.message, "Try 'kx_host_cli --help'."}));
+    }
+    const auto help = runCliWithLog(dir, {"--help"});
+    for (const char* option: {"--server-sdk-version TEXT", "--plugin-home-dir PATH", "U+FFFD"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// Like the host, the CLI hands each plug-in a utility provider.
+TEST(HostCli, PluginsGetAUtilityProvider)
+{
+    ScratchDir dir;
+    struct Case { std::vector<std::string> options; std::vector<std::string> logged; };
+    const Case cases[] = {
+        {{}, {"[engine] SDK version built into the Server: \"5.1.3 R1\"", "[engine] Plugin home dir: absent"}},
+        {{"--server-sdk-version", "6.0.1 R7", "--plugin-home-dir", "/opt/kx/plugins/kalmero"},
+            {"[engine] SDK version built into the Server: \"6.0.1 R7\"",
+                "[engine] Plugin home dir: \"/opt/kx/plugins/kalmero\""}},
+    };
+    for (const auto& c: cases)
+    {
+        auto arguments = c.options;
+        arguments.insert(arguments.end(), {"engine-manifest", "0"});
+        const auto run = runCliWithLog(dir, arguments);
+        EXPECT_EQ(run.status, 0);
+        ASSERT_GE(run.logLines.size(), 2U);
+        EXPECT_EQ(std::vector<std::string>(run.logLines.begin(), run.logLines.begin() + 2), c.logged);
+        for (const auto& line: run.logLines)
+            EXPECT_EQ(line.find("ASSERTION FAILED"), std::string::npos) << line.substr(0, 200);
+    }
+}
+
+// Camera text that is not UTF-8 reaches the output as U+FFFD; the object and its best shot stay.
+TEST(HostCli, TextThatIsNotUtf8BecomesReplacementCharacters)
+{
+    ScratchDir dir;
+    CameraSimulator camera;
+    const std::string password = dir.write("password", camera.digest().password);
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case { std::string plate; std::string shown; };
+    const Case cases[] = {
+        {"AB\xFF\xFE", "AB" + replacement + replacement},
+        {"\x80" "C\xF8", replacement + "C" + replacement},
+        {"\xC0\xAF\xED\xA0\x80", replacement + replacement + replacement + replacement + replacement},
+        {"\xE2\x82\xAC\xF0\x9F\x9A\x97", "\xE2\x82\xAC\xF0\x9F\x9A\x97"},
+    };
+    for (const auto& c: cases)
+    {
+        const std::string plate = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+            R"(<tt:MetadataStream xmlns:tt="urn:kx:schema" xmlns:wsnt="urn:kx:notify" xmlns:tns1="urn:kx:topics">)"
+            R"(<tt:Event><wsnt:NotificationMessage><wsnt:Topic Dialect="urn:kx:dialect">)"
+            R"(tns1:RuleEngine/Recognition/LicensePlate</wsnt:Topic><wsnt:Message><tt:Message>)"
+            R"(<tt:Source><tt:SimpleItem Name="VideoSourceConfigurationToken" Value="videosource_config_cam1"/>)"
+            R"(</tt:Source><tt:Data><tt:SimpleItem Name="ObjectId" Value="17"/><tt:SimpleItem Name="PlateNumber" Value=")"
+            + c.plate + R"("/><tt:SimpleItem Name="Image" Value="/9j/2Q=="/></tt:Data></tt:Message></wsnt:Message>)"
+            R"(</wsnt:NotificationMessage></tt:Event></tt:MetadataStream>)";
+        const auto run = runCliWithLog(dir, {"run", "4", "--url", camera.deviceUrl(1), "--login", "admin",
+            "--password-file", password, "video", "5", "metadata-text", plate, "5", "active", "\xFF\xFE", "-"});
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(kx::host::validUtf8(run.out), run.out);
+        std::vector<nlohmann::json> lines;
+        for (std::istringstream out(run.out); !out.eof();)
+        {
+            std::string line;
+            if (std::getline(out, line))
+                lines.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false));
+        }
+        ASSERT_EQ(lines.size(), 6U) << run.out;
+        EXPECT_EQ(lines[2]["packet"], "object") << run.out;
+        EXPECT_EQ(lines[2]["objects"][0]["attributes"][0],
+            (nlohmann::json{{"name", "PlateNumber"}, {"value", c.shown}, {"confidence", 1.0}})) << run.out;
+        EXPECT_EQ(lines[3]["packet"], "bestShot");
+        EXPECT_EQ(lines[5]["name"], replacement + replacement);
+    }
 }
 
 TEST(HostCli, PasswordFromAFileOrStandardInput)

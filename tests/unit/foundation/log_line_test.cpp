@@ -71,6 +71,11 @@ TEST(LogLine, CameraTextCannotStartALineOfItsOwn)
         {std::string("a\0b", 3), "a\\x00b"},
         {"\x1b[2K\x1b[1Gerased", "\\x1b[2K\\x1b[1Gerased"},
         {"\x7f\x08\x0b\x0c", "\\x7f\\x08\\x0b\\x0c"},
+        // The Unicode line breaks NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR; their neighbours stay.
+        {"OK\xC2\x85[engine] forged", "OK\\xc2\\x85[engine] forged"},
+        {"OK\xE2\x80\xA8[engine] forged", "OK\\xe2\\x80\\xa8[engine] forged"},
+        {"OK\xE2\x80\xA9[engine] forged", "OK\\xe2\\x80\\xa9[engine] forged"},
+        {"\xC2\xA0 \xE2\x80\xA6 \xE2\x80\xAA \xE2\x80", "\xC2\xA0 \xE2\x80\xA6 \xE2\x80\xAA \xE2\x80"},
         {"", ""},
     };
     LogCapture log;
