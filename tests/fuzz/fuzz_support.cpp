@@ -147,6 +147,64 @@ CheckedLog::~CheckedLog()
     nx::kit::debug::disableOutput();
 }
 
+namespace {
+
+/** Well-formed UTF-8 as the Unicode standard's table 3-7 gives it, read on its own here. */
+bool isWellFormedUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const auto byte = [&](size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0; };
+        const unsigned lead = byte(i);
+        size_t length = 1;
+        unsigned low = 0x80;
+        unsigned high = 0xBF;
+        if (lead <= 0x7F)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead == 0xE0)
+            length = 3, low = 0xA0;
+        else if (lead == 0xED)
+            length = 3, high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF)
+            length = 3;
+        else if (lead == 0xF0)
+            length = 4, low = 0x90;
+        else if (lead == 0xF4)
+            length = 4, high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3)
+            length = 4;
+        else
+            return false;
+        for (size_t k = 1; k < length; ++k)
+        {
+            const unsigned next = byte(i + k);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+void checkHostText(std::string_view text, size_t maxBytes, std::string_view where)
+{
+    if (text.size() > maxBytes)
+        fail(std::string(where) + ": text handed to the host over its cap of " + std::to_string(maxBytes)
+            + " bytes: " + std::to_string(text.size()), text);
+    if (!isWellFormedUtf8(text))
+        fail(std::string(where) + ": text handed to the host is not valid UTF-8", text);
+}
+
+void checkHostError(const Error& error, std::string_view where)
+{
+    checkHostText(error.errorMessage, kMaxHostErrorBytes, std::string(where) + " error message");
+}
+
 void checkBox(const Rect& box, std::string_view where)
 {
     for (const float value: {box.x, box.y, box.width, box.height})
@@ -159,6 +217,19 @@ void checkBox(const Rect& box, std::string_view where)
         }
     }
 }
+
+namespace {
+
+void checkAttributes(const AttributeList& list, const std::string& where)
+{
+    for (const auto& attribute: list.attributes())
+    {
+        checkHostText(attribute->name(), kMaxHostTextBytes, where + " attribute name");
+        checkHostText(attribute->value(), kMaxHostTextBytes, where + " attribute " + attribute->name());
+    }
+}
+
+} // namespace
 
 void CheckingHandler::handleMetadata(IMetadataPacket* packet)
 {
@@ -177,7 +248,9 @@ void CheckingHandler::handleMetadata(IMetadataPacket* packet)
                 const auto* object = objects.at(i);
                 if (!object)
                     fail("null object in an object packet");
+                checkHostText(object->typeId(), kMaxHostTextBytes, "object type");
                 checkBox(object->boundingBox(), "object " + object->typeId());
+                checkAttributes(*object, "object");
                 if (!std::isfinite(object->confidence()))
                     fail("object confidence not finite", object->typeId());
             }
@@ -195,6 +268,10 @@ void CheckingHandler::handleMetadata(IMetadataPacket* packet)
             {
                 if (!events.at(i))
                     fail("null event in an event packet");
+                const EventMetadata& event = *events.at(i);
+                for (const std::string* text: {&event.typeId(), &event.caption(), &event.description(), &event.key()})
+                    checkHostText(*text, kMaxHostTextBytes, "event");
+                checkAttributes(event, "event");
                 if (!std::isfinite(events.at(i)->confidence()))
                     fail("event confidence not finite", events.at(i)->typeId());
             }

@@ -99,6 +99,17 @@ private:
     std::atomic<int64_t> m_objectTimestampUs{-1};
 };
 
+/** Most bytes of one text in a host record (a camera piece is cut to this). */
+inline constexpr size_t kMaxHostTextBytes = 4096;
+/** Most bytes of an error message: a camera piece, quoted byte by byte, and our own words. */
+inline constexpr size_t kMaxHostErrorBytes = 6 * kMaxHostTextBytes + 1024;
+
+/** Checks a text the host receives: valid UTF-8 of at most maxBytes bytes. */
+void checkHostText(std::string_view text, size_t maxBytes, std::string_view where);
+
+/** Checks the message of an error the host receives (see kMaxHostErrorBytes). */
+void checkHostError(const nx::sdk::Error& error, std::string_view where);
+
 /** Checks a box the host receives: four finite numbers. */
 void checkBox(const nx::sdk::analytics::Rect& box, std::string_view where);
 

@@ -85,6 +85,12 @@ write("metadata", "plates", PLATES + notification("tns1:RuleEngine/Recognition/L
       '</tt:ElementItem>' + item("Image", "/9j/4AAQSkZJRgABAQ==")))
 write("metadata", "plates-linebreak", PLATES + notification("tns1:RuleEngine/Recognition/LicensePlate",
     item("ObjectId", "18") + item("PlateNumber", "AB&#10;[engine] forged") + item("Likelihood", "1e999")))
+# Bytes that are no UTF-8 and a plate number past the host's cap of one text.
+write("metadata", "plates-raw-bytes", PLATES + notification("tns1:RuleEngine/Recognition/LicensePlate",
+    item("ObjectId", "19") + item("PlateNumber", "\xff\xfe" + "7" * 5000) + item("VehicleBrand", "\xc0\xaf")))
+write("metadata", "thermal-raw-bytes", THERMAL + notification("tns1:RuleEngine/TemperatureAlarm/SholdAlarm",
+    item("State", "true") + item("MaxTemperature", "8\xed\xa0\x80" + "6" * 5000),
+    key="<tt:Key>" + item("AreaId", "3") + "</tt:Key>"))
 for name, topic in {"threshold": "tns1:RuleEngine/TemperatureAlarm/SholdAlarm",
         "range": "tns1:RuleEngine/TemperatureAlarm/RangeWarning",
         "rise": "tns1:RuleEngine/TemperatureAlarm/RiseAlarm"}.items():

@@ -196,8 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             const auto first = agent->setSettings(map.get());
             checkResponse(first.isOk() ? first.value().get() : nullptr, "first settings call");
+            checkHostError(first.error(), "first settings call");
             const auto later = agent->setSettings(map.get());
             checkResponse(later.isOk() ? later.value().get() : nullptr, "later settings call");
+            checkHostError(later.error(), "later settings call");
             if (switches & 1)
             {
                 auto action = makeRefCounted<ActiveSettingChangedAction>();
@@ -207,12 +209,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const auto changed = agent->setActiveSetting(action.get());
                 if (changed.isOk() && changed.value())
                     checkResponse(changed.value()->settingsResponse(), "active-setting change");
+                checkHostError(changed.error(), "active-setting change");
             }
             if (switches & 2)
             {
                 SettingsResult current;
                 agent->getPluginSideSettings(&current);
                 checkResponse(current.isOk() ? current.value().get() : nullptr, "current settings");
+                checkHostError(current.error(), "current settings");
             }
         });
     checkTripwireUntouched("settings calls");

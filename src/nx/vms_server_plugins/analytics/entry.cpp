@@ -1,9 +1,11 @@
 // The library's one export of its own: the host asks for its plug-ins by index.
 
 #include <nx/kit/export.h>
+#include <nx/kit/debug.h>
 #include <nx/sdk/analytics/plugin.h>
 
 #include "advanced_intelligent_analysis/plugin.h"
+#include "common/host_boundary.h"
 #include "event/plugin.h"
 #include "intelligent_analysis/plugin.h"
 #include "lpr/plugin.h"
@@ -13,22 +15,20 @@
 extern "C" NX_PLUGIN_API nx::sdk::analytics::Plugin* createNxPluginByIndex(int instanceIndex)
 {
     using namespace nx::vms_server_plugins::analytics;
-    try
-    {
-        // Compared as unsigned: negative indexes are out of range too.
-        switch (static_cast<unsigned int>(instanceIndex))
+    return hostBoundary({nx::kit::debug::fileBaseName(__FILE__), "createNxPluginByIndex"},
+        [instanceIndex]() -> nx::sdk::analytics::Plugin*
         {
-            case 0: return new intelligent_analysis::Plugin();
-            case 1: return new object_detection::Plugin();
-            case 2: return new thermal::Plugin();
-            case 3: return new advanced_intelligent_analysis::Plugin();
-            case 4: return new lpr::Plugin();
-            case 5: return new event::Plugin();
-            default: return nullptr;
-        }
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+            // Compared as unsigned: negative indexes are out of range too.
+            switch (static_cast<unsigned int>(instanceIndex))
+            {
+                case 0: return new intelligent_analysis::Plugin();
+                case 1: return new object_detection::Plugin();
+                case 2: return new thermal::Plugin();
+                case 3: return new advanced_intelligent_analysis::Plugin();
+                case 4: return new lpr::Plugin();
+                case 5: return new event::Plugin();
+                default: return nullptr;
+            }
+        },
+        static_cast<nx::sdk::analytics::Plugin*>(nullptr));
 }

@@ -2,6 +2,8 @@
 
 #include <nx/kit/debug.h>
 
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
+#include <nx/vms_server_plugins/analytics/common/host_text.h>
 #include <nx/vms_server_plugins/analytics/rule_plugin/rule_engine_support.h>
 
 #include "advanced_intelligent_setting_collection.h"
@@ -28,6 +30,26 @@ const std::vector<rule_plugin::EventTypeEntry>& eventTypes()
 constexpr const char* kAdvancedCapabilities[] = {
     "intelligenceAnalyse=28", "intelligenceAnalyse=29", "intelligenceAnalyse=30"};
 
+constexpr std::string_view kLogPrefix = nx::kit::debug::fileBaseName(__FILE__);
+
+bool probe(const IDeviceInfo* deviceInfo)
+{
+    std::string reply;
+    if (!rule_plugin::probeRuleCamera(deviceInfo,
+        {kLogPrefix, " Not Support Advanced Intelligent", /*timeoutSeconds*/ 2},
+        "/cgi-bin/param.cgi?action=get&type=getSupportIntelligences&cameraID=",
+        /*appendChannel*/ true, reply))
+    {
+        return false;
+    }
+    for (const char* capability: kAdvancedCapabilities)
+    {
+        if (reply.find(capability) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Engine::Engine(): nx::sdk::analytics::Engine(ini().enableOutput)
@@ -38,52 +60,23 @@ Engine::~Engine() = default;
 
 bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
-    try
-    {
-        std::string reply;
-        if (!rule_plugin::probeRuleCamera(deviceInfo,
-            {nx::kit::debug::fileBaseName(__FILE__), " Not Support Advanced Intelligent",
-                /*timeoutSeconds*/ 2},
-            "/cgi-bin/param.cgi?action=get&type=getSupportIntelligences&cameraID=",
-            /*appendChannel*/ true, reply))
-        {
-            return false;
-        }
-        for (const char* capability: kAdvancedCapabilities)
-        {
-            if (reply.find(capability) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "probeDevice failed: " << e.what();
-        return false;
-    }
-    catch (...)
-    {
-        return false;
-    }
+    return hostBoundary({kLogPrefix, "probeDevice", "probe"}, [deviceInfo] { return probe(deviceInfo); }, false);
 }
 
 Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(
     const IDeviceInfo* deviceInfo)
 {
-    try
-    {
-        return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(
-            makeRefCounted<DeviceAgent>(this, deviceInfo));
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "doObtainDeviceAgent failed: " << e.what();
-        return error(ErrorCode::internalError, e.what());
-    }
-    catch (...)
-    {
-        return error(ErrorCode::internalError, "doObtainDeviceAgent failed");
-    }
+    using AgentResult = Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>>;
+    // The agent's constructor reads every rule's limits and parameters from the camera.
+    return hostBoundary({kLogPrefix, "doObtainDeviceAgent", "agent creation"},
+        [this, deviceInfo]() -> AgentResult
+        {
+            return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(this, deviceInfo));
+        },
+        [](const char* what) -> AgentResult
+        {
+            return error(ErrorCode::internalError, what ? hostText(what) : "doObtainDeviceAgent failed");
+        });
 }
 
 std::string Engine::buildDeviceAgentSettingsModel(

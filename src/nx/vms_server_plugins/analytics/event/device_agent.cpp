@@ -6,6 +6,7 @@
 #include <nx/kit/json.h>
 #include <nx/kit/utils.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
 
 #include "engine.h"
 #include "ini.h"
@@ -18,6 +19,7 @@ using namespace nx::sdk::analytics;
 namespace {
 
 constexpr char kSettingSuccessText[] = "Setting Success";
+constexpr std::string_view kLogPrefix = nx::kit::debug::fileBaseName(__FILE__);
 
 /** The model as the SDK's writer prints it (keys ordered, one line). */
 std::string normalizedJson(const std::string& model)
@@ -44,83 +46,69 @@ DeviceAgent::DeviceAgent(Engine* engine, const IDeviceInfo* deviceInfo):
 
 std::string DeviceAgent::manifestString() const
 {
-    try
-    {
-        const std::string manifest = "{\n"
-            "    \"eventTypes\": " + m_generalEventManager.buildEventTypes() + ",\n"
-            "    \"capabilities\": \"disableStreamSelection\"\n"
-            "}\n";
-        NX_PRINT << "Event==>DeviceAgent::manifestString result :" << manifest;
-        return manifest;
-    }
-    catch (...)
-    {
-        NX_PRINT << "DeviceAgent::manifestString failed";
-        return "{\n    \"eventTypes\": [],\n    \"capabilities\": \"disableStreamSelection\"\n}\n";
-    }
+    return hostBoundary({kLogPrefix, "DeviceAgent::manifestString"},
+        [this]
+        {
+            const std::string manifest = "{\n"
+                "    \"eventTypes\": " + m_generalEventManager.buildEventTypes() + ",\n"
+                "    \"capabilities\": \"disableStreamSelection\"\n"
+                "}\n";
+            NX_PRINT << "Event==>DeviceAgent::manifestString result :" << manifest;
+            return manifest;
+        },
+        std::string("{\n    \"eventTypes\": [],\n    \"capabilities\": \"disableStreamSelection\"\n}\n"));
 }
 
 void DeviceAgent::reportCurrentSettings(SettingsResult* outResult)
 {
     if (!outResult)
         return;
-    try
-    {
-        if (!m_engine)
+    *outResult = hostBoundary({kLogPrefix, "DeviceAgent::reportCurrentSettings", "current settings"},
+        [this]() -> SettingsResult
         {
-            *outResult = error(ErrorCode::internalError, "The device agent has no engine");
-            return;
-        }
-        const std::string model = m_engine->buildDeviceAgentSettingsModel(m_generalEventManager);
-        auto response = makeRefCounted<SettingsResponse>();
-        response->setValues(currentSettingsAsStringMap());
-        response->setModel(normalizedJson(model));
-        *outResult = Ptr<SettingsResponse>(std::move(response));
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "DeviceAgent::reportCurrentSettings failed: " << e.what();
-        *outResult = error(ErrorCode::internalError, "Unable to report the current settings");
-    }
-    catch (...)
-    {
-        NX_PRINT << "DeviceAgent::reportCurrentSettings failed";
-        *outResult = error(ErrorCode::internalError, "Unable to report the current settings");
-    }
+            if (!m_engine)
+                return error(ErrorCode::internalError, "The device agent has no engine");
+            const std::string model = m_engine->buildDeviceAgentSettingsModel(m_generalEventManager);
+            auto response = makeRefCounted<SettingsResponse>();
+            response->setValues(currentSettingsAsStringMap());
+            response->setModel(normalizedJson(model));
+            return Ptr<SettingsResponse>(std::move(response));
+        },
+        [](const char*) -> SettingsResult
+        {
+            return error(ErrorCode::internalError, "Unable to report the current settings");
+        });
 }
 
 ActiveSettingResult DeviceAgent::handleActiveSettingChange(const ActiveSettingChangedAction* action)
 {
-    try
-    {
-        if (!action)
-            return error(ErrorCode::invalidParams, "Active setting action is null");
-
-        std::string errorText;
-        if (!m_generalEventManager.doManualControl(action->activeSettingName(), errorText))
+    return hostBoundary({kLogPrefix, "DeviceAgent::handleActiveSettingChange", "light action"},
+        [this, action] { return switchLight(action); },
+        [](const char*) -> ActiveSettingResult
         {
-            // Quoted, so that camera text cannot break the message or forge lines where it is shown.
-            return error(ErrorCode::internalError, nx::kit::utils::toString(errorText));
-        }
+            return error(ErrorCode::internalError, "Unable to handle the active setting");
+        });
+}
 
-        NX_PRINT << " Manual Control Success";
-        auto actionResponse = makeRefCounted<ActionResponse>();
-        actionResponse->setMessageToUser(kSettingSuccessText);
-        actionResponse->setActionUrl("");
-        auto response = makeRefCounted<ActiveSettingChangedResponse>();
-        response->setActionResponse(std::move(actionResponse));
-        return Ptr<ActiveSettingChangedResponse>(std::move(response));
-    }
-    catch (const std::exception& e)
+ActiveSettingResult DeviceAgent::switchLight(const ActiveSettingChangedAction* action)
+{
+    if (!action)
+        return error(ErrorCode::invalidParams, "Active setting action is null");
+
+    std::string errorText;
+    if (!m_generalEventManager.doManualControl(action->activeSettingName(), errorText))
     {
-        NX_PRINT << "DeviceAgent::handleActiveSettingChange failed: " << e.what();
-        return error(ErrorCode::internalError, "Unable to handle the active setting");
+        // Quoted, so that camera text cannot break the message or forge lines where it is shown.
+        return error(ErrorCode::internalError, nx::kit::utils::toString(errorText));
     }
-    catch (...)
-    {
-        NX_PRINT << "DeviceAgent::handleActiveSettingChange failed";
-        return error(ErrorCode::internalError, "Unable to handle the active setting");
-    }
+
+    NX_PRINT << " Manual Control Success";
+    auto actionResponse = makeRefCounted<ActionResponse>();
+    actionResponse->setMessageToUser(kSettingSuccessText);
+    actionResponse->setActionUrl("");
+    auto response = makeRefCounted<ActiveSettingChangedResponse>();
+    response->setActionResponse(std::move(actionResponse));
+    return Ptr<ActiveSettingChangedResponse>(std::move(response));
 }
 
 void DeviceAgent::acceptNeededMetadataTypes(const MetadataTypes& /*types*/)

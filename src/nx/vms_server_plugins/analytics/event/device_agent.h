@@ -28,6 +28,9 @@ public:
     const GeneralEventManager& generalEventManager() const { return m_generalEventManager; }
 
 private:
+    nx::sdk::analytics::ActiveSettingResult switchLight(const nx::sdk::ActiveSettingChangedAction* action);
+
+private:
     Engine* const m_engine;
     GeneralEventManager m_generalEventManager;
 };

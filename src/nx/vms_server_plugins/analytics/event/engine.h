@@ -22,6 +22,10 @@ public:
 
     /** The device agent's settings model: the manager's "Manual Control" group, no sections. */
     std::string buildDeviceAgentSettingsModel(const GeneralEventManager& manager) const;
+
+private:
+    /** The LED, then the lamp: true when the camera offers one to switch by hand. */
+    static bool probe(const nx::sdk::IDeviceInfo* deviceInfo);
 };
 
 } // namespace nx::vms_server_plugins::analytics::event

@@ -3,6 +3,7 @@
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/host_text.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
 namespace nx::vms_server_plugins::analytics::event {
@@ -143,7 +144,8 @@ bool GeneralEventManager::doManualControl(const std::string& settingName, std::s
         return true;
 
     NX_PRINT << "Host:" << m_connection.host << " Manual Control Fail, urlResponse:" << reply;
-    errorText = kSettingFailText + reply;
+    // The agent quotes the message byte by byte; the camera's part is bounded here.
+    errorText = kSettingFailText + std::string(cutAtCharacter(reply));
     return false;
 }
 

@@ -3,6 +3,8 @@
 #include <nx/kit/debug.h>
 #include <nx/kit/utils.h>
 
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
+#include <nx/vms_server_plugins/analytics/common/host_text.h>
 #include <nx/vms_server_plugins/analytics/rule_plugin/rule_engine_support.h>
 
 #include "device_agent.h"
@@ -15,6 +17,8 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 using namespace nx::sdk;
 
 namespace {
+
+constexpr std::string_view kLogPrefix = nx::kit::debug::fileBaseName(__FILE__);
 
 const std::vector<rule_plugin::EventTypeEntry>& eventTypes()
 {
@@ -71,39 +75,29 @@ void Engine::logPluginHomeDir()
 
 bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
-    try
-    {
-        std::string reply;
-        return rule_plugin::probeRuleCamera(deviceInfo,
-            {nx::kit::debug::fileBaseName(__FILE__), " Not Support Intell", /*timeoutSeconds*/ 2},
-            "/cgi-bin/param.cgi?action=get&type=deviceInfo", /*appendChannel*/ false, reply);
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "probeDevice failed: " << e.what();
-        return false;
-    }
-    catch (...)
-    {
-        return false;
-    }
+    return hostBoundary({kLogPrefix, "probeDevice", "probe"},
+        [deviceInfo]
+        {
+            std::string reply;
+            return rule_plugin::probeRuleCamera(deviceInfo, {kLogPrefix, " Not Support Intell", /*timeoutSeconds*/ 2},
+                "/cgi-bin/param.cgi?action=get&type=deviceInfo", /*appendChannel*/ false, reply);
+        },
+        false);
 }
 
 Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(const IDeviceInfo* deviceInfo)
 {
-    try
-    {
-        return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(this, deviceInfo));
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "doObtainDeviceAgent failed: " << e.what();
-        return error(ErrorCode::internalError, e.what());
-    }
-    catch (...)
-    {
-        return error(ErrorCode::internalError, "doObtainDeviceAgent failed");
-    }
+    using AgentResult = Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>>;
+    // The agent's constructor reads every rule's limits and parameters from the camera.
+    return hostBoundary({kLogPrefix, "doObtainDeviceAgent", "agent creation"},
+        [this, deviceInfo]() -> AgentResult
+        {
+            return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(this, deviceInfo));
+        },
+        [](const char* what) -> AgentResult
+        {
+            return error(ErrorCode::internalError, what ? hostText(what) : "doObtainDeviceAgent failed");
+        });
 }
 
 std::string Engine::buildDeviceAgentSettingsModel(const rule_settings::SettingCollection& collection) const

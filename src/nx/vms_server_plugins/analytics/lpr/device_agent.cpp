@@ -12,6 +12,9 @@
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/device_connection.h>
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
+#include <nx/vms_server_plugins/analytics/common/host_text.h>
+#include <nx/vms_server_plugins/analytics/common/notification_envelope.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
 
@@ -66,8 +69,6 @@ constexpr char kManifest[] =
     R"({"name": "Beige", "rgb": "#F5F5DC"}, )"
     R"({"name": "Golden", "rgb": "#FFD700"}, )"
     R"({"name": "Other", "rgb": "#3D3B4F"}]}]}})";
-
-using AttributeMap = std::map<std::string, std::string>;
 
 bool sameName(const char* a, const char* b)
 {
@@ -150,6 +151,93 @@ const char* elementText(const XMLElement* element)
     return element ? element->GetText() : nullptr;
 }
 
+constexpr std::string_view kLogPrefix = nx::kit::debug::fileBaseName(__FILE__);
+
+/** The element named name inside item, or item itself when it holds none. */
+const XMLElement* innerOrSelf(const XMLElement* item, const char* name)
+{
+    const XMLElement* inner = findChildElement(item, name);
+    return inner ? inner : item;
+}
+
+/** The element's text under name, logged with label; fallback when it has none. */
+void enterText(AttributeMap& attributes, const char* name, const XMLElement* element, const char* label,
+    const char* fallback)
+{
+    if (const char* text = elementText(element))
+    {
+        NX_PRINT << label << text;
+        enter(attributes, name, text);
+    }
+    else
+    {
+        enter(attributes, name, fallback);
+    }
+}
+
+/** A simple item that names a plate attribute; false when the name is none of them. */
+bool enterSimpleAttribute(AttributeMap& attributes, const char* name, const char* value)
+{
+    if (sameName(name, kAttrPlateNumber))
+    {
+        enter(attributes, kAttrPlateNumber, value);
+        NX_PRINT << "PlateNumber:" << value;
+    }
+    else if (sameName(name, kXmlLabel) || sameName(name, kAttrLicensePlateLabel))
+    {
+        enter(attributes, kXmlLabel, value);
+        NX_PRINT << "Label:" << value;
+    }
+    else if (sameName(name, kAttrVehicleColor))
+    {
+        enter(attributes, kAttrVehicleColor, colorValue(value));
+        NX_PRINT << "VehicleColor:" << value;
+    }
+    else if (sameName(name, kAttrVehicleOrientation))
+    {
+        enter(attributes, kAttrVehicleOrientation, sameName(value, kUnknown) ? kOther : value);
+        NX_PRINT << "VehicleOrientation:" << value;
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+void enterVehicleColor(AttributeMap& attributes, const XMLElement* item)
+{
+    const XMLElement* colorName = findChildElement(
+        findChildElement(findChildElement(item, kAttrColor), kAttrColorCluster), kAttrColorName);
+    if (const char* color = elementText(colorName))
+    {
+        enter(attributes, kAttrVehicleColor, colorValue(color));
+        NX_PRINT << "VehicleColor:" << color;
+    }
+}
+
+/** The best shot of a plate: the image of the last simple item when it is one, else the frame. */
+Ptr<ObjectTrackBestShotPacket> makeBestShot(const Uuid& trackId, int64_t timestampUs, const ItemText& lastItem)
+{
+    auto bestShot = makeRefCounted<ObjectTrackBestShotPacket>(trackId, timestampUs, Rect(0.0F, 0.0F, 1.0F, 1.0F));
+    if (!lastItem.is(kXmlImage))
+        return bestShot;
+    std::size_t imageSize = 0;
+    if (auto image = decodeImage(lastItem.value, imageSize))
+    {
+        bestShot->setBoundingBox(Rect(-1.0F, -1.0F, -1.0F, -1.0F));
+        bestShot->setImageData(std::move(*image));
+        bestShot->setImageDataFormat(kImageFormatJpeg);
+    }
+    else
+    {
+        // Kept as a whole-frame best shot without the image.
+        NX_PRINT << "Best shot image of " << imageSize << " bytes dropped: larger than "
+            << kMaxBestShotImageBytes << " bytes";
+    }
+    return bestShot;
+}
+
 } // namespace
 
 DeviceAgent::DeviceAgent(const IDeviceInfo* deviceInfo):
@@ -172,7 +260,7 @@ std::string DeviceAgent::manifestString() const
 
 bool DeviceAgent::attributesEnabled() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_attributesEnabled;
 }
 
@@ -190,20 +278,8 @@ bool DeviceAgent::pushCustomMetadataPacket(const CustomMetadataPacket* packet)
         NX_PRINT << "ERROR: Received Custom Metadata packet, contrary to streamTypeFilter in Manifest.";
         return false;
     }
-    try
-    {
-        return handleMetadata(*packet);
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "pushCustomMetadataPacket failed: " << e.what();
-        return false;
-    }
-    catch (...)
-    {
-        NX_PRINT << "pushCustomMetadataPacket failed";
-        return false;
-    }
+    return hostBoundary({kLogPrefix, "pushCustomMetadataPacket"},
+        [&] { return handleMetadata(*packet); }, false);
 }
 
 bool DeviceAgent::handleMetadata(const CustomMetadataPacket& packet)
@@ -222,7 +298,7 @@ bool DeviceAgent::handleMetadata(const CustomMetadataPacket& packet)
     if (text.find(kTopicLicensePlate) == std::string_view::npos)
         return true;
 
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     BestShotList bestShots;
     auto objects = parseMetadataPacket(data, size, m_lastVideoFrameTimestampUs.load(), bestShots);
     if (objects)
@@ -241,18 +317,8 @@ Ptr<ObjectMetadataPacket> DeviceAgent::parseMetadataPacket(
         return nullptr;
 
     tinyxml2::XMLDocument document(/*processEntities*/ true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(text, static_cast<std::size_t>(length)) != tinyxml2::XML_SUCCESS)
-    {
-        NX_PRINT << 295 << "zq parse xml doc error!";
-        return nullptr;
-    }
-    const XMLElement* root = firstChildElement(&document, kXmlMetadataStream);
-    if (!root)
-    {
-        NX_PRINT << 302 << "parse xml, no find Parameters!";
-        return nullptr;
-    }
-    const XMLElement* notification = findChildElement(findChildElement(root, kXmlEvent), kXmlNotificationMessage);
+    const XMLElement* notification = eventNotification(readMetadataEvent(
+        document, text, static_cast<std::size_t>(length), {kLogPrefix, 295, 302}));
     if (!notification)
         return nullptr;
 
@@ -266,6 +332,13 @@ Ptr<ObjectMetadataPacket> DeviceAgent::parseMetadataPacket(
     return packet;
 }
 
+void DeviceAgent::startTrack(ObjectMetadata& object)
+{
+    // A new track per plate; the object and its best shot always share it, and it is never null.
+    m_trackId = makeRandomUuid();
+    object.setTrackId(m_trackId);
+}
+
 ObjectList DeviceAgent::parseNotifyMessagePacket(
     int channel,
     const XMLElement* notification,
@@ -273,94 +346,75 @@ ObjectList DeviceAgent::parseNotifyMessagePacket(
     int64_t timestampUs,
     BestShotList& bestShots)
 {
-    const XMLElement* topic = findChildElement(notification, kXmlTopic);
-    if (!topic)
-    {
-        NX_PRINT << "parseNotifyMessagePacket fail:" << kXmlTopic;
+    if (!notificationTopic(notification, kLogPrefix, kTopicLicensePlate))
         return {};
-    }
-    if (!topic->GetText() || !sameName(topic->GetText(), kTopicLicensePlate))
-    {
-        NX_PRINT << "parse Topic fail";
-        return {};
-    }
-
-    const XMLElement* message = findChildElement(findChildElement(notification, kXmlMessage), kXmlMessage);
+    const XMLElement* message = notificationMessage(notification);
     if (!message)
         return {};
-
-    auto object = makeRefCounted<ObjectMetadata>();
-    AttributeMap attributes;
-
-    const XMLElement* sourceItem = findChildElement(findChildElement(message, kXmlSource), kXmlSimpleItem);
-    const char* sourceName = getAttributeValue(sourceItem, kXmlName);
-    const char* sourceValue = getAttributeValue(sourceItem, kXmlValue);
-    if (sourceName && sourceValue
-        && (sameName(sourceName, kXmlVideoSource) || sameName(sourceName, kXmlVideoSourceConfigurationToken)))
+    if (const auto sourceChannel = videoSourceChannel(message); sourceChannel && *sourceChannel != channel)
     {
-        const int sourceChannel = parseVideoSourceChannel(sourceValue);
-        if (sourceChannel != channel)
-        {
-            NX_PRINT << "parseNotifyMessagePacket nChannelId:" << sourceChannel
-                << " module.channelID:" << channel;
-            return {};
-        }
+        NX_PRINT << "parseNotifyMessagePacket nChannelId:" << *sourceChannel << " module.channelID:" << channel;
+        return {};
     }
 
-    // A new track per plate; the object and its best shot always share it, and it is never null.
-    const auto startTrack =
-        [this, &object]()
-        {
-            m_trackId = makeRandomUuid();
-            object->setTrackId(m_trackId);
-        };
-
-    const XMLElement* data = findChildElement(message, kXmlData);
+    auto object = makeRefCounted<ObjectMetadata>();
+    const XMLElement* data = messageData(message);
     if (!data)
     {
-        startTrack();
+        startTrack(*object);
         return {object};
     }
 
+    AttributeMap attributes;
+    const bool hasObjectId = readSimpleItems(data, *object, attributes);
+    readElementItems(data, *object, attributes);
+
+    // The best shot comes from the last simple item; one that is cut short voids the plate.
+    const XMLElement* lastItem = lastChildElement(data, kXmlSimpleItem);
+    const ItemText last = itemText(lastItem);
+    if (lastItem && !last.isComplete())
+        return {};
+
+    if (!hasObjectId)
+        startTrack(*object);
+    bestShots.push_back(makeBestShot(m_trackId, timestampUs, last));
+
+    if (attributesEnabled)
+    {
+        for (const auto& [name, value]: attributes)
+            object->addAttribute(makeRefCounted<Attribute>(name, hostText(value), 1.0F));
+    }
+    return {object};
+}
+
+bool DeviceAgent::readSimpleItems(const XMLElement* data, ObjectMetadata& object, AttributeMap& attributes)
+{
     bool hasObjectId = false;
     for (const XMLElement* item = findChildElement(data, kXmlSimpleItem); item;
         item = nextSiblingElement(item))
     {
-        const char* name = getAttributeValue(item, kXmlName);
-        const char* value = getAttributeValue(item, kXmlValue);
-        if (!name || !value)
+        const ItemText text = itemText(item);
+        if (!text.isComplete())
             break;
-        if (sameName(name, kXmlObjectId))
+        if (sameName(text.name, kXmlObjectId))
         {
-            startTrack();
+            startTrack(object);
             hasObjectId = true;
         }
-        else if (sameName(name, kXmlLikelihood))
+        else if (sameName(text.name, kXmlLikelihood))
         {
-            object->setConfidence(toFloat(readNumber(value)));
+            object.setConfidence(toFloat(readNumber(text.value)));
         }
-        else if (sameName(name, kAttrPlateNumber))
+        else
         {
-            enter(attributes, kAttrPlateNumber, value);
-            NX_PRINT << "PlateNumber:" << value;
-        }
-        else if (sameName(name, kXmlLabel) || sameName(name, kAttrLicensePlateLabel))
-        {
-            enter(attributes, kXmlLabel, value);
-            NX_PRINT << "Label:" << value;
-        }
-        else if (sameName(name, kAttrVehicleColor))
-        {
-            enter(attributes, kAttrVehicleColor, colorValue(value));
-            NX_PRINT << "VehicleColor:" << value;
-        }
-        else if (sameName(name, kAttrVehicleOrientation))
-        {
-            enter(attributes, kAttrVehicleOrientation, sameName(value, kUnknown) ? kOther : value);
-            NX_PRINT << "VehicleOrientation:" << value;
+            enterSimpleAttribute(attributes, text.name, text.value);
         }
     }
+    return hasObjectId;
+}
 
+void DeviceAgent::readElementItems(const XMLElement* data, ObjectMetadata& object, AttributeMap& attributes)
+{
     for (const XMLElement* item = findChildElement(data, kXmlElementItem); item;
         item = nextSiblingElement(item, kXmlElementItem))
     {
@@ -369,118 +423,41 @@ ObjectList DeviceAgent::parseNotifyMessagePacket(
             break;
         if (sameName(name, kAttrLicensePlateInfo))
         {
-            object->setTypeId(kLicensePlateObjectTypeId);
-            const XMLElement* info = findChildElement(item, kAttrLicensePlateInfo);
-            if (!info)
-                info = item;
-            if (const char* plate = elementText(findChildElement(info, kAttrPlateNumber)))
-            {
-                NX_PRINT << "PlateNumber:" << plate;
-                enter(attributes, kAttrPlateNumber, plate);
-            }
-            else
-            {
-                enter(attributes, kAttrPlateNumber, kUnknown);
-            }
+            object.setTypeId(kLicensePlateObjectTypeId);
+            const XMLElement* info = innerOrSelf(item, kAttrLicensePlateInfo);
+            enterText(attributes, kAttrPlateNumber, findChildElement(info, kAttrPlateNumber), "PlateNumber:",
+                kUnknown);
         }
         else if (sameName(name, kAttrVehicleColor))
         {
-            const XMLElement* colorName = findChildElement(
-                findChildElement(findChildElement(item, kAttrColor), kAttrColorCluster), kAttrColorName);
-            if (const char* color = elementText(colorName))
-            {
-                enter(attributes, kAttrVehicleColor, colorValue(color));
-                NX_PRINT << "VehicleColor:" << color;
-            }
+            enterVehicleColor(attributes, item);
         }
         else if (sameName(name, kAttrVehicleInfo))
         {
-            const XMLElement* info = findChildElement(item, kAttrVehicleInfo);
-            if (!info)
-                info = item;
-            if (const char* type = elementText(findChildElement(info, kXmlType)))
-            {
-                NX_PRINT << "Type:" << type;
-                enter(attributes, kAttrVehicleType, type);
-            }
-            else
-            {
-                enter(attributes, kAttrVehicleType, kOther);
-            }
-            if (const char* brand = elementText(findChildElement(info, kAttrBrand)))
-            {
-                NX_PRINT << "Brand:" << brand;
-                enter(attributes, kAttrVehicleBrand, brand);
-            }
-            else
-            {
-                enter(attributes, kAttrVehicleBrand, kBrandUnknown);
-            }
+            const XMLElement* info = innerOrSelf(item, kAttrVehicleInfo);
+            enterText(attributes, kAttrVehicleType, findChildElement(info, kXmlType), "Type:", kOther);
+            enterText(attributes, kAttrVehicleBrand, findChildElement(info, kAttrBrand), "Brand:", kBrandUnknown);
         }
         else if (sameName(name, kXmlBoundingBox))
         {
             if (const XMLElement* rectangle = firstChildElement(item, kXmlRectangle))
-                object->setBoundingBox(boxFromRectangle(rectangle));
+                object.setBoundingBox(boxFromRectangle(rectangle));
         }
     }
-
-    // The best shot comes from the last simple item; one that is cut short voids the plate.
-    const XMLElement* lastItem = lastChildElement(data, kXmlSimpleItem);
-    const char* lastName = getAttributeValue(lastItem, kXmlName);
-    const char* lastValue = getAttributeValue(lastItem, kXmlValue);
-    if (lastItem && (!lastName || !lastValue))
-        return {};
-
-    if (!hasObjectId)
-        startTrack();
-
-    auto bestShot = makeRefCounted<ObjectTrackBestShotPacket>(m_trackId, timestampUs, Rect(0.0F, 0.0F, 1.0F, 1.0F));
-    if (lastItem && sameName(lastName, kXmlImage))
-    {
-        std::size_t imageSize = 0;
-        if (auto image = decodeImage(lastValue, imageSize))
-        {
-            bestShot->setBoundingBox(Rect(-1.0F, -1.0F, -1.0F, -1.0F));
-            bestShot->setImageData(std::move(*image));
-            bestShot->setImageDataFormat(kImageFormatJpeg);
-        }
-        else
-        {
-            // Kept as a whole-frame best shot without the image.
-            NX_PRINT << "Best shot image of " << imageSize << " bytes dropped: larger than "
-                << kMaxBestShotImageBytes << " bytes";
-        }
-    }
-    bestShots.push_back(std::move(bestShot));
-
-    if (attributesEnabled)
-    {
-        for (const auto& [name, value]: attributes)
-            object->addAttribute(makeRefCounted<Attribute>(name, value, 1.0F));
-    }
-    return {object};
 }
 
 SettingsResult DeviceAgent::applyReceivedSettings()
 {
-    try
-    {
-        const SettingsMap settings = currentSettings();
-        const auto it = settings.find(kSettingLprAttributesEnable);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_attributesEnabled = toBool(it == settings.end() ? std::string() : it->second);
-        return SettingsResult();
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "applyReceivedSettings failed: " << e.what();
-        return error(ErrorCode::internalError, "Settings could not be applied");
-    }
-    catch (...)
-    {
-        NX_PRINT << "applyReceivedSettings failed";
-        return error(ErrorCode::internalError, "Settings could not be applied");
-    }
+    return hostBoundary({kLogPrefix, "applyReceivedSettings", "settings"},
+        [this]
+        {
+            const SettingsMap settings = currentSettings();
+            const auto it = settings.find(kSettingLprAttributesEnable);
+            MutexLock lock(m_mutex);
+            m_attributesEnabled = toBool(it == settings.end() ? std::string() : it->second);
+            return SettingsResult();
+        },
+        [](const char*) { return SettingsResult(error(ErrorCode::internalError, "Settings could not be applied")); });
 }
 
 } // namespace nx::vms_server_plugins::analytics::lpr

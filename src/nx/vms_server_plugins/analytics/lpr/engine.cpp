@@ -3,6 +3,7 @@
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
 
 #include "device_agent.h"
 #include "ini.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr char kLprLinkParamPath[] = "/cgi-bin/param.cgi?action=get&type=LprLinkParam";
 constexpr char kWhiteListOpen[] = "WhiteListOpen=1";
 constexpr int kProbeTimeoutSeconds = 1;
+constexpr std::string_view kLogPrefix = nx::kit::debug::fileBaseName(__FILE__);
 
 constexpr char kSettingsModel[] =
     R"({"type": "Settings", "items": [{"type": "GroupBox", "items": [{"type": "CheckBox", )"
@@ -31,51 +33,40 @@ Engine::~Engine() = default;
 
 bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
-    try
-    {
-        DeviceConnectionInfo connection;
-        if (!probeConnectionInfo(deviceInfo, connection))
-            return false;
-
-        std::string reply;
-        if (isFailedRequest(sendCameraRequest(connection, kLprLinkParamPath, reply, kProbeTimeoutSeconds), reply))
+    return hostBoundary({kLogPrefix, "probeDevice", "probe"},
+        [deviceInfo]
         {
-            NX_PRINT << "Host:" << connection.host << " Not Support Object, urlResponse:" << reply;
-            return false;
-        }
-        return reply.find(kWhiteListOpen) != std::string::npos;
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "probeDevice failed: " << e.what();
-        return false;
-    }
-    catch (...)
-    {
-        NX_PRINT << "probeDevice failed";
-        return false;
-    }
+            DeviceConnectionInfo connection;
+            if (!probeConnectionInfo(deviceInfo, connection))
+                return false;
+
+            std::string reply;
+            if (isFailedRequest(
+                sendCameraRequest(connection, kLprLinkParamPath, reply, kProbeTimeoutSeconds), reply))
+            {
+                NX_PRINT << "Host:" << connection.host << " Not Support Object, urlResponse:" << reply;
+                return false;
+            }
+            return reply.find(kWhiteListOpen) != std::string::npos;
+        },
+        false);
 }
 
 Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(
     const IDeviceInfo* deviceInfo)
 {
-    try
-    {
-        if (!deviceInfo)
-            return error(ErrorCode::invalidParams, "Device info is null");
-        return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(deviceInfo));
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "doObtainDeviceAgent failed: " << e.what();
-        return error(ErrorCode::internalError, "Device agent could not be created");
-    }
-    catch (...)
-    {
-        NX_PRINT << "doObtainDeviceAgent failed";
-        return error(ErrorCode::internalError, "Device agent could not be created");
-    }
+    using AgentResult = Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>>;
+    return hostBoundary({kLogPrefix, "doObtainDeviceAgent", "agent creation"},
+        [deviceInfo]() -> AgentResult
+        {
+            if (!deviceInfo)
+                return error(ErrorCode::invalidParams, "Device info is null");
+            return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(deviceInfo));
+        },
+        [](const char*) -> AgentResult
+        {
+            return error(ErrorCode::internalError, "Device agent could not be created");
+        });
 }
 
 std::string Engine::buildDeviceAgentSettingsModel() const

@@ -10,6 +10,7 @@
 
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
 
@@ -38,6 +39,8 @@ constexpr char kDeviceAgentManifest[] = R"json({
     ]
 }
 )json";
+
+constexpr std::string_view kLogPrefix = nx::kit::debug::fileBaseName(__FILE__);
 
 constexpr int64_t kStaleLogThresholdUs = 500000;
 constexpr int64_t kClearAllThresholdUs = 5000000;
@@ -173,76 +176,64 @@ bool DeviceAgent::pushCompressedVideoFrame(const CompressedVideoPacket* packet)
 
 bool DeviceAgent::pushCustomMetadataPacket(const CustomMetadataPacket* packet)
 {
-    try
+    if (!packet)
     {
-        if (!packet)
-        {
-            NX_PRINT << "ERROR: Received Custom Metadata packet, contrary to streamTypeFilter in Manifest.";
-            return false;
-        }
-        if (m_lastVideoFrameTimestampUs.load() == 0)
-            return true;
-        const std::string_view text = packetText(*packet);
-        if (text.empty() || !isObjectMetadataText(text))
-            return true;
+        NX_PRINT << "ERROR: Received Custom Metadata packet, contrary to streamTypeFilter in Manifest.";
+        return false;
+    }
+    return hostBoundary({kLogPrefix, "pushCustomMetadataPacket"}, [this, packet] { return handleMetadata(*packet); },
+        false);
+}
 
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const int64_t timestampUs = m_lastVideoFrameTimestampUs.load();
-        MetadataPacketList extraPackets;
-        auto objectPacket = parseMetadataPacket(
-            text.data(), static_cast<int>(text.size()), timestampUs, extraPackets);
-        if (objectPacket)
-            deliverMetadataPacket(std::move(objectPacket));
-        for (auto& extraPacket: extraPackets)
-            deliverMetadataPacket(std::move(extraPacket));
+bool DeviceAgent::handleMetadata(const CustomMetadataPacket& packet)
+{
+    if (m_lastVideoFrameTimestampUs.load() == 0)
         return true;
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "pushCustomMetadataPacket failed: " << e.what();
-    }
-    catch (...)
-    {
-        NX_PRINT << "pushCustomMetadataPacket failed";
-    }
-    return false;
+    const std::string_view text = packetText(packet);
+    if (text.empty() || !isObjectMetadataText(text))
+        return true;
+
+    MutexLock lock(m_mutex);
+    const int64_t timestampUs = m_lastVideoFrameTimestampUs.load();
+    MetadataPacketList extraPackets;
+    auto objectPacket = parseMetadataPacket(text.data(), static_cast<int>(text.size()), timestampUs, extraPackets);
+    if (objectPacket)
+        deliverMetadataPacket(std::move(objectPacket));
+    for (auto& extraPacket: extraPackets)
+        deliverMetadataPacket(std::move(extraPacket));
+    return true;
 }
 
 SettingsResult DeviceAgent::applyReceivedSettings()
 {
-    try
-    {
-        // Read before locking: the base's settings copy has a lock of its own.
-        const SettingsMap settings = currentSettings();
-        const auto flag =
-            [&settings](const char* name)
-            {
-                const auto it = settings.find(name);
-                return it != settings.end() && toBool(it->second);
-            };
-        const bool person = flag(kSettingAiPersonEnable);
-        const bool face = flag(kSettingAiFaceEnable);
-        const bool vehicle = flag(kSettingAiVehicleEnable);
+    // A failure leaves the switches as they were; the host is answered with success all the same.
+    return hostBoundary({kLogPrefix, "applyReceivedSettings", "settings"},
+        [this]
+        {
+            // Read before locking: the base's settings copy has a lock of its own.
+            const SettingsMap settings = currentSettings();
+            const auto flag =
+                [&settings](const char* name)
+                {
+                    const auto it = settings.find(name);
+                    return it != settings.end() && toBool(it->second);
+                };
+            const bool person = flag(kSettingAiPersonEnable);
+            const bool face = flag(kSettingAiFaceEnable);
+            const bool vehicle = flag(kSettingAiVehicleEnable);
 
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_personEnabled = person;
-        m_faceEnabled = face;
-        m_vehicleEnabled = vehicle;
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "applyReceivedSettings failed: " << e.what();
-    }
-    catch (...)
-    {
-        NX_PRINT << "applyReceivedSettings failed";
-    }
-    return SettingsResult();
+            MutexLock lock(m_mutex);
+            m_personEnabled = person;
+            m_faceEnabled = face;
+            m_vehicleEnabled = vehicle;
+            return SettingsResult();
+        },
+        SettingsResult());
 }
 
 std::size_t DeviceAgent::objectTrackCount() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_objectTracks.size();
 }
 
@@ -316,63 +307,71 @@ DeviceAgent::ObjectMetadataList DeviceAgent::parseVideoAnalyticsPacket(
     for (; element; element = element->NextSiblingElement())
     {
         auto object = makeRefCounted<ObjectMetadata>();
-
-        const auto appearance = findChildElement(element, kXmlAppearance);
-        if (!appearance)
+        const ObjectReading reading = readObject(element, *object);
+        if (reading == ObjectReading::stop)
             break;
-        const auto shape = findChildElement(appearance, kXmlShape);
-        const auto objectClass = findChildElement(appearance, kXmlClass);
-        const auto boundingBox = findChildElement(shape, kXmlBoundingBox);
-        if (!boundingBox)
-        {
-            NX_PRINT << "parse xml, no find BoundingBox!";
-            break;
-        }
-        object->setBoundingBox(boxFromCamera(boundingBox));
-
-        const auto type = findChildElement(objectClass, kXmlType);
-        if (!type)
-        {
-            NX_PRINT << "parse xml, no find Type!";
-            break;
-        }
-        std::string typeId = objectTypeIdFromClass(type->GetText());
-        if (typeId.empty())
+        if (reading == ObjectReading::skip)
             continue;
-        if (const char* likelihood = getAttributeValue(type, kXmlLikelihood))
-            object->setConfidence(likelihoodValue(likelihood));
-
-        const char* objectId = getAttributeValue(element, kXmlObjectId);
-        if (!objectId)
-        {
-            NX_PRINT << "parse xml, no find ObjectId!";
-            break;
-        }
-
-        std::string storedTypeId;
-        const Uuid trackId = getOrCreateTrackId(m_objectTracks, objectId, storedTypeId);
-        if (storedTypeId.empty())
-        {
-            NX_PRINT << "Frame New strTrackId:" << objectId << " ObjectId:" << typeId;
-            storedTypeId = typeId;
-        }
-        else
-        {
-            NX_PRINT << "Frame strTrackId:" << objectId << " strObjectId:" << storedTypeId;
-            if (storedTypeId != typeId)
-                storedTypeId = typeId;
-        }
-        updateTrackId(m_objectTracks, objectId, storedTypeId);
-
-        object->setTrackId(trackId);
-        object->setTypeId(std::move(storedTypeId));
-        objects.push_back(std::move(object));
-
         extraPackets.push_back(makeRefCounted<ObjectTrackBestShotPacket>(
-            trackId, timestampUs, Rect(0.0F, 0.0F, 1.0F, 1.0F)));
+            object->trackId(), timestampUs, Rect(0.0F, 0.0F, 1.0F, 1.0F)));
+        objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
+DeviceAgent::ObjectReading DeviceAgent::readObject(const tinyxml2::XMLElement* element, ObjectMetadata& object)
+{
+    const auto appearance = findChildElement(element, kXmlAppearance);
+    if (!appearance)
+        return ObjectReading::stop;
+    const auto shape = findChildElement(appearance, kXmlShape);
+    const auto objectClass = findChildElement(appearance, kXmlClass);
+    const auto boundingBox = findChildElement(shape, kXmlBoundingBox);
+    if (!boundingBox)
+    {
+        NX_PRINT << "parse xml, no find BoundingBox!";
+        return ObjectReading::stop;
+    }
+    object.setBoundingBox(boxFromCamera(boundingBox));
+
+    const auto type = findChildElement(objectClass, kXmlType);
+    if (!type)
+    {
+        NX_PRINT << "parse xml, no find Type!";
+        return ObjectReading::stop;
+    }
+    std::string typeId = typeIdForClass(type->GetText());
+    if (typeId.empty())
+        return ObjectReading::skip;
+    if (const char* likelihood = getAttributeValue(type, kXmlLikelihood))
+        object.setConfidence(likelihoodValue(likelihood));
+
+    const char* objectId = getAttributeValue(element, kXmlObjectId);
+    if (!objectId)
+    {
+        NX_PRINT << "parse xml, no find ObjectId!";
+        return ObjectReading::stop;
+    }
+    // The track map keeps ids: a camera's id of any length would make its memory the camera's.
+    if (const std::size_t idBytes = std::strlen(objectId); idBytes > kMaxObjectIdBytes)
+    {
+        NX_PRINT << "Object with an id of " << idBytes << " bytes dropped: longer than " << kMaxObjectIdBytes
+            << " bytes";
+        return ObjectReading::skip;
     }
 
-    return objects;
+    std::string storedTypeId;
+    const Uuid trackId = getOrCreateTrackId(m_objectTracks, objectId, storedTypeId);
+    if (storedTypeId.empty())
+        NX_PRINT << "Frame New strTrackId:" << objectId << " ObjectId:" << typeId;
+    else
+        NX_PRINT << "Frame strTrackId:" << objectId << " strObjectId:" << storedTypeId;
+    storedTypeId = std::move(typeId);
+    updateTrackId(m_objectTracks, objectId, storedTypeId);
+
+    object.setTrackId(trackId);
+    object.setTypeId(std::move(storedTypeId));
+    return ObjectReading::taken;
 }
 
 void DeviceAgent::applyDeletes(const tinyxml2::XMLElement* objectTree)
@@ -388,6 +387,12 @@ void DeviceAgent::applyDeletes(const tinyxml2::XMLElement* objectTree)
 }
 
 std::string DeviceAgent::objectTypeIdFromClass(const char* className) const
+{
+    MutexLock lock(m_mutex);
+    return typeIdForClass(className);
+}
+
+std::string DeviceAgent::typeIdForClass(const char* className) const
 {
     if (!className)
         return std::string();

@@ -3,6 +3,7 @@
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr char kAbilityPath[] = "/cgi-bin/param.cgi?action=get&type=AIMultiObjectDetectAbility&cameraID=";
 constexpr int kProbeTimeoutSeconds = 2;
+constexpr std::string_view kLogPrefix = nx::kit::debug::fileBaseName(__FILE__);
 
 /** Any one of these in the ability reply is enough. */
 constexpr const char* kCapabilityTexts[] = {"faceEnable=1", "fullBodyEnable=1", "vehicleEnable=1"};
@@ -39,15 +41,7 @@ Engine::~Engine() = default;
 
 bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
-    try
-    {
-        return probe(deviceInfo);
-    }
-    catch (...)
-    {
-        NX_PRINT << "probeDevice failed";
-    }
-    return false;
+    return hostBoundary({kLogPrefix, "probeDevice", "probe"}, [&] { return probe(deviceInfo); }, false);
 }
 
 bool Engine::probe(const IDeviceInfo* deviceInfo) const
@@ -73,14 +67,13 @@ bool Engine::probe(const IDeviceInfo* deviceInfo) const
 
 Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(const IDeviceInfo* deviceInfo)
 {
-    try
-    {
-        return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(deviceInfo));
-    }
-    catch (...)
-    {
-        return error(ErrorCode::internalError, "Cannot create the device agent");
-    }
+    using AgentResult = Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>>;
+    return hostBoundary({kLogPrefix, "doObtainDeviceAgent", "agent creation"},
+        [deviceInfo]() -> AgentResult
+        {
+            return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(deviceInfo));
+        },
+        [](const char*) -> AgentResult { return error(ErrorCode::internalError, "Cannot create the device agent"); });
 }
 
 std::string Engine::buildDeviceAgentSettingsModel() const

@@ -26,6 +26,12 @@ struct ObjectTrack
 inline constexpr std::size_t kMaxObjectTracks = 1000;
 
 /**
+ * Longest object id a track is kept for; the agent drops objects with longer ids, so the map
+ * holds at most kMaxObjectTracks * kMaxObjectIdBytes bytes of ids.
+ */
+inline constexpr std::size_t kMaxObjectIdBytes = 256;
+
+/**
  * Tracks keyed by the camera's object id as written ("7" and "07" are two objects), in the
  * order of their last sighting. Lookup, sighting, insertion and eviction take constant time.
  */

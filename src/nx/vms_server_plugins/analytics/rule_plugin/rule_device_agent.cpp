@@ -9,6 +9,9 @@
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
+#include <nx/vms_server_plugins/analytics/common/host_text.h>
+#include <nx/vms_server_plugins/analytics/common/notification_envelope.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
 #include <nx/vms_server_plugins/analytics/rule_settings/rule_settings_builder.h>
 
@@ -43,6 +46,40 @@ std::optional<std::vector<int>> modelInputs(const rule_settings::SettingCollecti
         rule->appendModelInputs(inputs);
     }
     return inputs;
+}
+
+bool isHostReady(std::string_view text)
+{
+    return text.size() <= kMaxHostTextBytes && isValidUtf8(text);
+}
+
+/**
+ * The event as the host may take it: its texts valid UTF-8 and bounded. The rule base builds
+ * events from camera items; an event whose texts are fine is handed on as it is.
+ */
+Ptr<EventMetadata> hostEvent(Ptr<EventMetadata> event)
+{
+    bool ready = isHostReady(event->typeId()) && isHostReady(event->caption())
+        && isHostReady(event->description()) && isHostReady(event->key());
+    for (const auto& attribute: event->attributes())
+        ready = ready && isHostReady(attribute->name()) && isHostReady(attribute->value());
+    if (ready)
+        return event;
+
+    auto copy = makeRefCounted<EventMetadata>();
+    copy->setTypeId(hostText(event->typeId()));
+    copy->setConfidence(event->confidence());
+    copy->setCaption(hostText(event->caption()));
+    copy->setDescription(hostText(event->description()));
+    copy->setIsActive(event->isActive());
+    copy->setTrackId(event->trackId());
+    copy->setKey(hostText(event->key()));
+    for (const auto& attribute: event->attributes())
+    {
+        copy->addAttribute(makeRefCounted<Attribute>(attribute->type(), hostText(attribute->name()),
+            hostText(attribute->value()), attribute->confidence()));
+    }
+    return copy;
 }
 
 } // namespace
@@ -96,7 +133,7 @@ const std::string* RuleDeviceAgent::normalisedSettingsModel(std::string& errorTe
     if (!jsonError.empty())
     {
         NX_PRINT_PREFIX(m_texts.logPrefix) << "Settings model is not JSON: " << jsonError;
-        errorText = "Settings model is not JSON: " + jsonError;
+        errorText = "Settings model is not JSON: " + hostText(jsonError);
         return nullptr;
     }
     m_normalisedModel = model.dump();
@@ -131,56 +168,48 @@ SettingsResult RuleDeviceAgent::makeSettingsResponse(const SettingsMap& values)
 
 SettingsResult RuleDeviceAgent::applyReceivedSettings()
 {
-    try
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        SettingsMap values = currentSettings();
-        if (m_isFirstSettingsCall)
+    return hostBoundary({m_texts.logPrefix, "applyReceivedSettings", "settings"},
+        [this]
         {
-            // The first call shows the camera's values; nothing is written to the camera.
-            m_isFirstSettingsCall = false;
-            m_settingCollection->getCurrentSetting(values);
-        }
-        else
+            MutexLock lock(m_mutex);
+            SettingsMap values = currentSettings();
+            if (m_isFirstSettingsCall)
+            {
+                // The first call shows the camera's values; nothing is written to the camera.
+                m_isFirstSettingsCall = false;
+                m_settingCollection->getCurrentSetting(values);
+            }
+            else
+            {
+                std::string errorText;
+                m_settingCollection->applyCurrentSetting(values, errorText);
+            }
+            return makeSettingsResponse(values);
+        },
+        [](const char* what)
         {
-            std::string errorText;
-            m_settingCollection->applyCurrentSetting(values, errorText);
-        }
-        return makeSettingsResponse(values);
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT_PREFIX(m_texts.logPrefix) << "applyReceivedSettings failed: " << e.what();
-        return error(ErrorCode::internalError, e.what());
-    }
-    catch (...)
-    {
-        return error(ErrorCode::internalError, "applyReceivedSettings failed");
-    }
+            return SettingsResult(error(ErrorCode::internalError, what ? hostText(what) : "applyReceivedSettings failed"));
+        });
 }
 
 void RuleDeviceAgent::reportCurrentSettings(SettingsResult* outResult)
 {
     if (!outResult)
         return;
-    try
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::string errorText;
-        // One rule that cannot be re-read is enough to give no answer at all.
-        if (m_settingCollection->postGetReqCommand(errorText) != 0 || !errorText.empty())
-            return;
-        SettingsMap values = currentSettings();
-        m_settingCollection->getCurrentSetting(values);
-        *outResult = makeSettingsResponse(values);
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT_PREFIX(m_texts.logPrefix) << "reportCurrentSettings failed: " << e.what();
-    }
-    catch (...)
-    {
-    }
+    // A failure gives no answer: the host's result stays as it was passed in.
+    hostBoundary({m_texts.logPrefix, "reportCurrentSettings", "current settings"},
+        [this, outResult]
+        {
+            MutexLock lock(m_mutex);
+            std::string errorText;
+            // One rule that cannot be re-read is enough to give no answer at all.
+            if (m_settingCollection->postGetReqCommand(errorText) != 0 || !errorText.empty())
+                return;
+            SettingsMap values = currentSettings();
+            m_settingCollection->getCurrentSetting(values);
+            *outResult = makeSettingsResponse(values);
+        },
+        [](const char*) {});
 }
 
 RuleDeviceAgent::ActiveSettingResult RuleDeviceAgent::handleActiveSettingChange(
@@ -188,31 +217,30 @@ RuleDeviceAgent::ActiveSettingResult RuleDeviceAgent::handleActiveSettingChange(
 {
     if (!action)
         return error(ErrorCode::invalidParams, "No active setting");
-    try
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        SettingsMap values = toStdMap(action->settingsValues());
-        m_settingCollection->onActiveSettingChanged(values, action->activeSettingName());
+    return hostBoundary({m_texts.logPrefix, "handleActiveSettingChange", "active-setting change"},
+        [this, action] { return changeActiveSetting(*action); },
+        [](const char* what)
+        {
+            return ActiveSettingResult(
+                error(ErrorCode::internalError, what ? hostText(what) : "handleActiveSettingChange failed"));
+        });
+}
 
-        std::string errorText;
-        auto settings = makeResponseOrNull(values, errorText);
-        // The builders go back to their state only after the answer shows the changed one.
-        m_settingCollection->restoreActiveSettingState();
-        if (!settings)
-            return error(ErrorCode::internalError, errorText);
-        auto response = makeRefCounted<ActiveSettingChangedResponse>();
-        response->setSettingsResponse(settings);
-        return response;
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT_PREFIX(m_texts.logPrefix) << "handleActiveSettingChange failed: " << e.what();
-        return error(ErrorCode::internalError, e.what());
-    }
-    catch (...)
-    {
-        return error(ErrorCode::internalError, "handleActiveSettingChange failed");
-    }
+RuleDeviceAgent::ActiveSettingResult RuleDeviceAgent::changeActiveSetting(const ActiveSettingChangedAction& action)
+{
+    MutexLock lock(m_mutex);
+    SettingsMap values = toStdMap(action.settingsValues());
+    m_settingCollection->onActiveSettingChanged(values, action.activeSettingName());
+
+    std::string errorText;
+    auto settings = makeResponseOrNull(values, errorText);
+    // The builders go back to their state only after the answer shows the changed one.
+    m_settingCollection->restoreActiveSettingState();
+    if (!settings)
+        return error(ErrorCode::internalError, errorText);
+    auto response = makeRefCounted<ActiveSettingChangedResponse>();
+    response->setSettingsResponse(settings);
+    return response;
 }
 
 void RuleDeviceAgent::acceptNeededMetadataTypes(const MetadataTypes& /*types*/)
@@ -227,38 +255,32 @@ bool RuleDeviceAgent::pushCustomMetadataPacket(const CustomMetadataPacket* packe
             << "ERROR: Intelligent Received Metadata packet, contrary to streamTypeFilter in Manifest.";
         return false;
     }
-    try
-    {
-        const char* data = packet->data();
-        const int size = packet->dataSize();
-        if (!data || size <= 0)
-            return true;
-        // The packet need not end with a zero: the text is its bytes, read within its size.
-        const std::string_view text(data, static_cast<size_t>(size));
-        if (!contains(text, kXmlNotificationMessage))
-            return true;
-        if (m_texts.dropObjectAndPlateTopics
-            && (contains(text, kTopicObjectDetection) || contains(text, kTopicLicensePlate)))
-        {
-            return true;
-        }
+    return hostBoundary({m_texts.logPrefix, "pushCustomMetadataPacket"},
+        [this, packet] { return handleMetadata(*packet); }, true);
+}
 
-        NX_PRINT_PREFIX(m_texts.logPrefix) << text;
+bool RuleDeviceAgent::handleMetadata(const CustomMetadataPacket& packet)
+{
+    const char* data = packet.data();
+    const int size = packet.dataSize();
+    if (!data || size <= 0)
+        return true;
+    // The packet need not end with a zero: the text is its bytes, read within its size.
+    const std::string_view text(data, static_cast<size_t>(size));
+    if (!contains(text, kXmlNotificationMessage))
+        return true;
+    if (m_texts.dropObjectAndPlateTopics
+        && (contains(text, kTopicObjectDetection) || contains(text, kTopicLicensePlate)))
+    {
+        return true;
+    }
 
-        MetadataPacketList bestShots;
-        if (auto eventPacket = parseMetadataPacket(data, size, packet->timestampUs(), bestShots))
-            deliverMetadataPacket(eventPacket);
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT_PREFIX(m_texts.logPrefix) << "pushCustomMetadataPacket failed: " << e.what();
-        return true;
-    }
-    catch (...)
-    {
-        return true;
-    }
+    NX_PRINT_PREFIX(m_texts.logPrefix) << text;
+
+    MetadataPacketList bestShots;
+    if (auto eventPacket = parseMetadataPacket(data, size, packet.timestampUs(), bestShots))
+        deliverMetadataPacket(eventPacket);
+    return true;
 }
 
 Ptr<EventMetadataPacket> RuleDeviceAgent::parseMetadataPacket(
@@ -272,27 +294,16 @@ Ptr<EventMetadataPacket> RuleDeviceAgent::parseMetadataPacket(
     packet->setDurationUs(0);
 
     tinyxml2::XMLDocument document(/*processEntities*/ true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(text, static_cast<size_t>(length)) != tinyxml2::XML_SUCCESS)
-    {
-        NX_PRINT_PREFIX(m_texts.logPrefix) << m_texts.parseErrorNumber << "zq parse xml doc error!";
-        return nullptr;
-    }
-
-    const tinyxml2::XMLElement* stream = firstChildElement(&document, kXmlMetadataStream);
-    if (!stream)
-    {
-        NX_PRINT_PREFIX(m_texts.logPrefix) << m_texts.noMetadataStreamNumber << "parse xml, no find Parameters!";
-        return nullptr;
-    }
-    const tinyxml2::XMLElement* event = findChildElement(stream, kXmlEvent);
+    const tinyxml2::XMLElement* event = readMetadataEvent(document, text, static_cast<size_t>(length),
+        {m_texts.logPrefix, m_texts.parseErrorNumber, m_texts.noMetadataStreamNumber});
     if (!event)
         return nullptr;
-    const tinyxml2::XMLElement* notification = findChildElement(event, kXmlNotificationMessage);
 
-    auto eventMetadata = m_settingCollection->parseNotifyMessagePacket(notification, bestShots);
+    auto eventMetadata = m_settingCollection->parseNotifyMessagePacket(eventNotification(event), bestShots);
     if (!eventMetadata)
         return nullptr;
-    packet->addItem(eventMetadata);
+    // The one road of rule events to the host.
+    packet->addItem(hostEvent(std::move(eventMetadata)));
     return packet;
 }
 

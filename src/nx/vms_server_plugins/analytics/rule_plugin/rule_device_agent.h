@@ -5,7 +5,6 @@
 // collection, their texts and their settings model.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include <nx/sdk/analytics/consuming_device_agent.h>
 #include <nx/sdk/analytics/metadata_packets.h>
 
+#include <nx/vms_server_plugins/analytics/common/thread_annotations.h>
 #include <nx/vms_server_plugins/analytics/rule_settings/setting_collection.h>
 
 namespace nx::vms_server_plugins::analytics::rule_plugin {
@@ -63,27 +63,31 @@ protected:
     virtual std::string buildSettingsModel(const rule_settings::SettingCollection& collection) const = 0;
 
 private:
+    bool handleMetadata(const nx::sdk::analytics::CustomMetadataPacket& packet);
+    ActiveSettingResult changeActiveSetting(const nx::sdk::ActiveSettingChangedAction& action)
+        KX_EXCLUDES(m_mutex);
     /** The response of a settings answer; an error when the model is not JSON. */
-    SettingsResult makeSettingsResponse(const SettingsMap& values);
-    nx::sdk::Ptr<nx::sdk::SettingsResponse> makeResponseOrNull(const SettingsMap& values, std::string& errorText);
+    SettingsResult makeSettingsResponse(const SettingsMap& values) KX_REQUIRES(m_mutex);
+    nx::sdk::Ptr<nx::sdk::SettingsResponse> makeResponseOrNull(const SettingsMap& values, std::string& errorText)
+        KX_REQUIRES(m_mutex);
     /** The model as our JSON writer writes it, made again only when its inputs changed. */
-    const std::string* normalisedSettingsModel(std::string& errorText);
+    const std::string* normalisedSettingsModel(std::string& errorText) KX_REQUIRES(m_mutex);
 
 private:
     const RuleAgentTexts m_texts;
-    // The settings-side calls may come on several host threads; the builders' state other than
-    // their two flags is theirs alone. The metadata road takes no lock.
-    std::mutex m_mutex;
-    bool m_isFirstSettingsCall = true;
+    // The settings-side calls may come on several host threads and hold m_mutex while they use
+    // the collection; the builders' state other than their two flags is theirs alone. The
+    // metadata road takes no lock.
+    Mutex m_mutex;
+    bool m_isFirstSettingsCall KX_GUARDED_BY(m_mutex) = true;
     std::unique_ptr<rule_settings::SettingCollection> m_settingCollection;
 
-    // The last normalised model (guarded by m_mutex) and what it was made of: the rules'
-    // support and camera limits, or, for a collection whose model may depend on more, the
-    // model text itself.
-    std::optional<std::vector<int>> m_modelInputs;
-    std::string m_modelText;
-    std::string m_normalisedModel;
-    bool m_hasNormalisedModel = false;
+    // The last normalised model and what it was made of: the rules' support and camera limits,
+    // or, for a collection whose model may depend on more, the model text itself.
+    std::optional<std::vector<int>> m_modelInputs KX_GUARDED_BY(m_mutex);
+    std::string m_modelText KX_GUARDED_BY(m_mutex);
+    std::string m_normalisedModel KX_GUARDED_BY(m_mutex);
+    bool m_hasNormalisedModel KX_GUARDED_BY(m_mutex) = false;
 };
 
 } // namespace nx::vms_server_plugins::analytics::rule_plugin

@@ -6,6 +6,9 @@
 
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
+#include <nx/vms_server_plugins/analytics/common/host_text.h>
+#include <nx/vms_server_plugins/analytics/common/notification_envelope.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
 
 #include "ini.h"
@@ -34,6 +37,8 @@ constexpr AlarmTopic kAlarmTopics[] = {
     {"tns1:RuleEngine/TemperatureAlarm/RiseWarning", 6},
     {"tns1:RuleEngine/TemperatureAlarm/RiseAlarm", 7},
 };
+
+constexpr std::string_view kLogPrefix = nx::kit::debug::fileBaseName(__FILE__);
 
 constexpr char kAreaId[] = "AreaId";
 constexpr char kTrue[] = "true";
@@ -129,61 +134,44 @@ std::string DeviceAgent::manifestString() const
 
 bool DeviceAgent::pushCustomMetadataPacket(const CustomMetadataPacket* packet)
 {
-    try
+    if (!packet)
     {
-        if (!packet)
+        NX_PRINT << "ERROR: Instrusion Received Metadata packet, contrary to streamTypeFilter in Manifest.";
+        return false;
+    }
+    return hostBoundary({kLogPrefix, "pushCustomMetadataPacket"},
+        [this, packet]
         {
-            NX_PRINT << "ERROR: Instrusion Received Metadata packet, contrary to streamTypeFilter in Manifest.";
-            return false;
-        }
+            // The data need not end with a zero: it is only read within its size.
+            const char* data = packet->data();
+            const int size = packet->dataSize();
+            if (!data || size <= 0)
+                return true;
+            const std::string_view text(data, static_cast<std::size_t>(size));
+            if (text.find(kXmlNotificationMessage) == std::string_view::npos)
+                return true;
 
-        // The data need not end with a zero: it is only read within its size.
-        const char* data = packet->data();
-        const int size = packet->dataSize();
-        if (!data || size <= 0)
+            if (auto eventPacket = parseMetadataPacket(data, size, packet->timestampUs()))
+                deliverMetadataPacket(eventPacket.releasePtr());
             return true;
-        const std::string_view text(data, static_cast<std::size_t>(size));
-        if (text.find(kXmlNotificationMessage) == std::string_view::npos)
-            return true;
-
-        if (auto eventPacket = parseMetadataPacket(data, size, packet->timestampUs()))
-            deliverMetadataPacket(eventPacket.releasePtr());
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "pushCustomMetadataPacket failed: " << e.what();
-        return false;
-    }
-    catch (...)
-    {
-        NX_PRINT << "pushCustomMetadataPacket failed";
-        return false;
-    }
+        },
+        false);
 }
 
 SettingsResult DeviceAgent::applyReceivedSettings()
 {
-    try
-    {
-        // A switch missing from the host's values turns off.
-        const SettingsMap settings = currentSettings();
-        m_diffAlarmEnabled = toBool(settingValue(settings, kSettingThermalTemperatueDiff));
-        m_thresholdAlarmEnabled = toBool(settingValue(settings, kSettingThermalThresholdAlarm));
-        m_sectionAlarmEnabled = toBool(settingValue(settings, kSettingThermalSectionAlarm));
-        m_riseAlarmEnabled = toBool(settingValue(settings, kSettingThermalTemperatueRise));
-        return SettingsResult();
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "applyReceivedSettings failed: " << e.what();
-        return error(ErrorCode::internalError, "Cannot apply the settings");
-    }
-    catch (...)
-    {
-        NX_PRINT << "applyReceivedSettings failed";
-        return error(ErrorCode::internalError, "Cannot apply the settings");
-    }
+    return hostBoundary({kLogPrefix, "applyReceivedSettings", "settings"},
+        [this]
+        {
+            // A switch missing from the host's values turns off.
+            const SettingsMap settings = currentSettings();
+            m_diffAlarmEnabled = toBool(settingValue(settings, kSettingThermalTemperatueDiff));
+            m_thresholdAlarmEnabled = toBool(settingValue(settings, kSettingThermalThresholdAlarm));
+            m_sectionAlarmEnabled = toBool(settingValue(settings, kSettingThermalSectionAlarm));
+            m_riseAlarmEnabled = toBool(settingValue(settings, kSettingThermalTemperatueRise));
+            return SettingsResult();
+        },
+        [](const char*) { return SettingsResult(error(ErrorCode::internalError, "Cannot apply the settings")); });
 }
 
 Ptr<EventMetadataPacket> DeviceAgent::parseMetadataPacket(
@@ -193,25 +181,18 @@ Ptr<EventMetadataPacket> DeviceAgent::parseMetadataPacket(
         return nullptr;
 
     tinyxml2::XMLDocument document(/*processEntities*/ true, tinyxml2::PRESERVE_WHITESPACE);
-    if (length < 0
-        || document.Parse(text, static_cast<std::size_t>(length)) != tinyxml2::XML_SUCCESS)
+    const EnvelopeLogs logs{kLogPrefix, 223, 230};
+    if (length < 0)
     {
-        NX_PRINT << 223 << "zq parse xml doc error!";
+        NX_PRINT << logs.parseErrorNumber << "zq parse xml doc error!";
         return nullptr;
     }
-
-    const tinyxml2::XMLElement* root = firstChildElement(&document, kXmlMetadataStream);
-    if (!root)
-    {
-        NX_PRINT << 230 << "parse xml, no find Parameters!";
-        return nullptr;
-    }
-
-    const tinyxml2::XMLElement* event = findChildElement(root, kXmlEvent);
+    const tinyxml2::XMLElement* event =
+        readMetadataEvent(document, text, static_cast<std::size_t>(length), logs);
     if (!event)
         return nullptr;
 
-    auto eventMetadata = parseNotifyMessagePacket(findChildElement(event, kXmlNotificationMessage));
+    auto eventMetadata = parseNotifyMessagePacket(eventNotification(event));
     if (!eventMetadata)
         return nullptr;
 
@@ -248,93 +229,70 @@ int DeviceAgent::thermalAlarmIndexFromTopic(const char* topic) const
 
 Ptr<EventMetadata> DeviceAgent::parseNotifyMessagePacket(const tinyxml2::XMLElement* notification) const
 {
-    const tinyxml2::XMLElement* topic = findChildElement(notification, kXmlTopic);
-    if (!topic)
-    {
-        NX_PRINT << "parseNotifyMessagePacket fail:" << kXmlTopic;
-        return nullptr;
-    }
-    const char* topicText = topic->GetText();
-    if (!topicText)
-    {
-        NX_PRINT << "parse Topic fail";
-        return nullptr;
-    }
-
-    const int alarmIndex = thermalAlarmIndexFromTopic(topicText);
+    const int alarmIndex = thermalAlarmIndexFromTopic(notificationTopic(notification, kLogPrefix));
     if (alarmIndex < 0 || alarmIndex >= kThermalAlarmKindCount)
         return nullptr;
 
-    const tinyxml2::XMLElement* innerMessage =
-        findChildElement(findChildElement(notification, kXmlMessage), kXmlMessage);
-
-    auto event = makeRefCounted<EventMetadata>();
-    bool hasState = false;
-    // Collected over the whole notification and added once at the end, so a reading repeated
-    // in a second "Changed" message gives no second attribute; the first value stays.
-    std::map<std::string, std::string> temperatures;
-
-    for (const tinyxml2::XMLElement* message = innerMessage; message;
+    AlarmReading reading{alarmIndex, makeRefCounted<EventMetadata>(), false, {}};
+    for (const tinyxml2::XMLElement* message = notificationMessage(notification); message;
         message = nextSiblingElement(message))
     {
-        if (compareNodeName(getAttributeValue(message, kXmlPropertyOperation), kXmlChanged) != 0)
-            continue;
-
-        const tinyxml2::XMLElement* key = findChildElement(message, kXmlKey);
-        if (!key)
-        {
-            NX_PRINT << "parse key fail";
+        if (isChangedMessage(message) && !readChangedMessage(message, reading))
             return nullptr;
-        }
-
-        const tinyxml2::XMLElement* keyItem = findChildElement(key, kXmlSimpleItem);
-        const char* keyName = getAttributeValue(keyItem, kXmlName);
-        const char* keyValue = getAttributeValue(keyItem, kXmlValue);
-        if (keyName && keyValue && compareNodeName(keyName, kAreaId) == 0)
-        {
-            NX_PRINT << "parse areaId:" << keyValue;
-            event->setTrackId(uuidFromBytes(keyValue));
-        }
-
-        const tinyxml2::XMLElement* data = findChildElement(message, kXmlData);
-        if (!data)
-        {
-            NX_PRINT << "parse data fail";
-            return nullptr;
-        }
-
-        for (const tinyxml2::XMLElement* item = findChildElement(data, kXmlSimpleItem); item;
-            item = nextSiblingElement(item))
-        {
-            const char* name = getAttributeValue(item, kXmlName);
-            const char* value = getAttributeValue(item, kXmlValue);
-            if (!name || !value)
-                continue;
-
-            if (compareNodeName(name, kXmlState) == 0)
-            {
-                const int started = compareNodeName(value, kTrue) == 0 ? 0 : 1;
-                const ThermalEventRecord& row =
-                    thermalEventTable[static_cast<std::size_t>(alarmIndex * 2 + started)];
-                event->setTypeId(std::string(row.typeId));
-                event->setCaption(std::string(row.caption));
-                event->setDescription(std::string(row.description));
-                event->setIsActive(row.state == 0);
-                event->setKey(std::string(row.extraText));
-                hasState = true;
-            }
-            else if (const char* attributeName = temperatureItemName(name))
-            {
-                temperatures.emplace(attributeName, value);
-            }
-        }
     }
 
-    if (!hasState)
+    if (!reading.hasState)
         return nullptr;
-    for (const auto& [name, value]: temperatures)
-        event->addAttribute(makeRefCounted<Attribute>(name, value, 1.0F));
-    return event;
+    for (const auto& [name, value]: reading.temperatures)
+        reading.event->addAttribute(makeRefCounted<Attribute>(name, hostText(value), 1.0F));
+    return reading.event;
+}
+
+bool DeviceAgent::readChangedMessage(const tinyxml2::XMLElement* message, AlarmReading& reading)
+{
+    if (!findChildElement(message, kXmlKey))
+    {
+        NX_PRINT << "parse key fail";
+        return false;
+    }
+    if (const ItemText key = keyItem(message); key.is(kAreaId))
+    {
+        NX_PRINT << "parse areaId:" << key.value;
+        reading.event->setTrackId(uuidFromBytes(key.value));
+    }
+
+    const tinyxml2::XMLElement* data = messageData(message);
+    if (!data)
+    {
+        NX_PRINT << "parse data fail";
+        return false;
+    }
+
+    for (const tinyxml2::XMLElement* item = findChildElement(data, kXmlSimpleItem); item;
+        item = nextSiblingElement(item))
+    {
+        const ItemText text = itemText(item);
+        if (!text.isComplete())
+            continue;
+        if (compareNodeName(text.name, kXmlState) == 0)
+            takeState(text.value, reading);
+        else if (const char* attributeName = temperatureItemName(text.name))
+            reading.temperatures.emplace(attributeName, text.value);
+    }
+    return true;
+}
+
+void DeviceAgent::takeState(const char* value, AlarmReading& reading)
+{
+    const int started = compareNodeName(value, kTrue) == 0 ? 0 : 1;
+    const ThermalEventRecord& row =
+        thermalEventTable[static_cast<std::size_t>(reading.alarmIndex * 2 + started)];
+    reading.event->setTypeId(std::string(row.typeId));
+    reading.event->setCaption(std::string(row.caption));
+    reading.event->setDescription(std::string(row.description));
+    reading.event->setIsActive(row.state == 0);
+    reading.event->setKey(std::string(row.extraText));
+    reading.hasState = true;
 }
 
 } // namespace nx::vms_server_plugins::analytics::thermal

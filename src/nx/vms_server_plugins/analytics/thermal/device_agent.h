@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include <tinyxml2.h>
@@ -38,7 +39,21 @@ public:
         const tinyxml2::XMLElement* notification) const;
 
 private:
+    /** What the Changed messages of one notification give. */
+    struct AlarmReading
+    {
+        int alarmIndex = -1;
+        nx::sdk::Ptr<nx::sdk::analytics::EventMetadata> event;
+        bool hasState = false;
+        // Collected over the whole notification and added once at the end, so a reading repeated
+        // in a second "Changed" message gives no second attribute; the first value stays.
+        std::map<std::string, std::string> temperatures;
+    };
+
     bool isAlarmEnabled(int alarmIndex) const;
+    /** Key, state and readings of one Changed message; false when it voids the notification. */
+    static bool readChangedMessage(const tinyxml2::XMLElement* message, AlarmReading& reading);
+    static void takeState(const char* value, AlarmReading& reading);
 
 private:
     // Set by the settings call and read by the metadata path on another host thread; each is

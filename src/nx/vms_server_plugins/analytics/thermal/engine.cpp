@@ -5,6 +5,7 @@
 #include <nx/kit/debug.h>
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
@@ -22,6 +23,7 @@ constexpr char kThermalAbilityPath[] = "/cgi-bin/param.cgi?action=get&type=therm
 constexpr char kIsThermal[] = "IsThermal=true";
 // Thermal cameras answer the ability read at once; a slow one is not worth holding the host.
 constexpr int kProbeTimeoutSeconds = 1;
+constexpr std::string_view kLogPrefix = nx::kit::debug::fileBaseName(__FILE__);
 
 struct ManifestEventType
 {
@@ -63,50 +65,35 @@ Engine::~Engine() = default;
 
 bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
-    try
-    {
-        DeviceConnectionInfo connection;
-        if (!probeConnectionInfo(deviceInfo, connection))
+    return hostBoundary({kLogPrefix, "probeDevice", "probe"},
+        [deviceInfo]
+        {
+            DeviceConnectionInfo connection;
+            if (!probeConnectionInfo(deviceInfo, connection))
+                return false;
+
+            std::string reply;
+            const int result = sendCameraRequest(
+                connection, kThermalAbilityPath + toString(connection.channel), reply, kProbeTimeoutSeconds);
+            if (result == 0 && reply.find(kIsThermal) != std::string::npos)
+                return true;
+
+            NX_PRINT << "Host:" << connection.host << "Not Support Thermal, urlResponse:" << reply;
             return false;
-
-        std::string reply;
-        const int result = sendCameraRequest(
-            connection, kThermalAbilityPath + toString(connection.channel), reply, kProbeTimeoutSeconds);
-        if (result == 0 && reply.find(kIsThermal) != std::string::npos)
-            return true;
-
-        NX_PRINT << "Host:" << connection.host << "Not Support Thermal, urlResponse:" << reply;
-        return false;
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "probeDevice failed: " << e.what();
-        return false;
-    }
-    catch (...)
-    {
-        NX_PRINT << "probeDevice failed";
-        return false;
-    }
+        },
+        false);
 }
 
 Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(
     const IDeviceInfo* deviceInfo)
 {
-    try
-    {
-        return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(deviceInfo));
-    }
-    catch (const std::exception& e)
-    {
-        NX_PRINT << "doObtainDeviceAgent failed: " << e.what();
-        return error(ErrorCode::internalError, "Cannot create the device agent");
-    }
-    catch (...)
-    {
-        NX_PRINT << "doObtainDeviceAgent failed";
-        return error(ErrorCode::internalError, "Cannot create the device agent");
-    }
+    using AgentResult = Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>>;
+    return hostBoundary({kLogPrefix, "doObtainDeviceAgent", "agent creation"},
+        [deviceInfo]() -> AgentResult
+        {
+            return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(deviceInfo));
+        },
+        [](const char*) -> AgentResult { return error(ErrorCode::internalError, "Cannot create the device agent"); });
 }
 
 std::string Engine::buildDeviceAgentSettingsModel() const
@@ -140,44 +127,41 @@ std::string Engine::buildDeviceAgentSettingsModel() const
 
 std::string Engine::manifestString() const
 {
-    try
+    return hostBoundary({kLogPrefix, "manifestString"}, [this] { return buildManifest(); }, std::string());
+}
+
+std::string Engine::buildManifest() const
+{
+    const std::string capabilities = ini().deviceDependent ? "deviceDependent" : "";
+
+    std::string eventTypes;
+    for (const auto& type: kEventTypes)
     {
-        const std::string capabilities = ini().deviceDependent ? "deviceDependent" : "";
-
-        std::string eventTypes;
-        for (const auto& type: kEventTypes)
-        {
-            if (!eventTypes.empty())
-                eventTypes += ",\n";
-            eventTypes += std::string()
-                + "            {\n"
-                + "                \"id\": \"" + type.id + "\",\n"
-                + "                \"name\": \"" + type.name + "\",\n"
-                + "                \"flags\": \"stateDependent\"\n"
-                + "            }";
-        }
-
-        std::string model = buildDeviceAgentSettingsModel();
-        while (!model.empty() && model.back() == '\n')
-            model.pop_back();
-
-        return std::string()
-            + "{\n"
-            + "    \"typeLibrary\": {\n"
-            + "        \"eventTypes\": [\n"
-            + eventTypes + "\n"
-            + "        ]\n"
-            + "    },\n"
-            + "    \"capabilities\": \"" + capabilities + "\",\n"
-            + "    \"streamTypeFilter\": \"metadata\",\n"
-            + "    \"deviceAgentSettingsModel\": " + indentFollowingLines(model, "    ") + "\n"
-            + "}\n";
+        if (!eventTypes.empty())
+            eventTypes += ",\n";
+        eventTypes += std::string()
+            + "            {\n"
+            + "                \"id\": \"" + type.id + "\",\n"
+            + "                \"name\": \"" + type.name + "\",\n"
+            + "                \"flags\": \"stateDependent\"\n"
+            + "            }";
     }
-    catch (...)
-    {
-        NX_PRINT << "manifestString failed";
-        return std::string();
-    }
+
+    std::string model = buildDeviceAgentSettingsModel();
+    while (!model.empty() && model.back() == '\n')
+        model.pop_back();
+
+    return std::string()
+        + "{\n"
+        + "    \"typeLibrary\": {\n"
+        + "        \"eventTypes\": [\n"
+        + eventTypes + "\n"
+        + "        ]\n"
+        + "    },\n"
+        + "    \"capabilities\": \"" + capabilities + "\",\n"
+        + "    \"streamTypeFilter\": \"metadata\",\n"
+        + "    \"deviceAgentSettingsModel\": " + indentFollowingLines(model, "    ") + "\n"
+        + "}\n";
 }
 
 } // namespace nx::vms_server_plugins::analytics::thermal

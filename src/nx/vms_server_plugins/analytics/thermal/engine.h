@@ -20,6 +20,9 @@ public:
 
     /** The same for every device agent: the four alarm switches. */
     std::string buildDeviceAgentSettingsModel() const;
+
+private:
+    std::string buildManifest() const;
 };
 
 } // namespace nx::vms_server_plugins::analytics::thermal
