@@ -1,6 +1,7 @@
 #include "rule_settings_builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <map>
 
@@ -75,6 +76,7 @@ void ValueRef::set(RuleValues& values, int value) const
 
 namespace {
 
+// Contiguous, so that the pieces and the usual trio are views of one table.
 const CameraKey kBasicCameraKeys[] = {
     {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
     {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
@@ -85,9 +87,15 @@ const HostSetting kBasicConfigSettings[] = {
     {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
         ModelGroup::config, "Enable"},
     {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
-        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
+        ModelGroup::config, "Alarm Interval(1-1800S)", kAlarmIntervalMin, kAlarmIntervalMin,
+        kAlarmIntervalMax},
     {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
-        ModelGroup::config, "Sensitivity", 1, 1, 5},
+        ModelGroup::config, "Sensitivity", 1, 1, kSensitivityMax},
+};
+
+const HostSetting kPercentSensitivitySetting[] = {
+    {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
+        ModelGroup::config, "Sensitivity", 1, 1, kPercentScale},
 };
 
 const CameraKey kLimitTypeCameraKeys[] = {
@@ -135,7 +143,16 @@ const HostSetting kActionHostSettings[] = {
 } // namespace
 
 Table<CameraKey> basicCameraKeys() { return kBasicCameraKeys; }
+Table<CameraKey> enableCameraKey() { return {kBasicCameraKeys, 1}; }
+Table<CameraKey> alarmIntervalCameraKey() { return {kBasicCameraKeys + 1, 1}; }
+Table<CameraKey> sensitivityCameraKey() { return {kBasicCameraKeys + 2, 1}; }
 Table<HostSetting> basicConfigSettings() { return kBasicConfigSettings; }
+Table<HostSetting> enableSetting() { return {kBasicConfigSettings, 1}; }
+Table<HostSetting> alarmIntervalSetting() { return {kBasicConfigSettings + 1, 1}; }
+
+Table<HostSetting> sensitivitySetting() { return {kBasicConfigSettings + 2, 1}; }
+Table<HostSetting> percentSensitivitySetting() { return kPercentSensitivitySetting; }
+
 Table<CameraKey> limitTypeCameraKeys() { return kLimitTypeCameraKeys; }
 Table<HostSetting> limitTypeSetting() { return kLimitTypeSetting; }
 Table<CameraKey> snapshotCameraKey() { return kSnapshotCameraKey; }
@@ -188,8 +205,43 @@ HostSetting numberWhileOn(const char* suffix, ValueRef value, const char* captio
     return setting;
 }
 
+RuleDescriptor collectionRule(
+    std::string_view sourceFile, const char* sectionPrefix, bool reportSwitchDefault)
+{
+    RuleDescriptor descriptor;
+    descriptor.logPrefix = std::string(nx::kit::debug::fileBaseName(sourceFile));
+    descriptor.sectionPrefix = sectionPrefix;
+    descriptor.reportSwitchDefault = reportSwitchDefault;
+    return descriptor;
+}
+
+namespace {
+
+/** "Get" + "perimeterParam" + ":" gives "GetPerimeterParam:". */
+std::string requestLabel(const char* verb, const std::string& type)
+{
+    std::string label = verb + type + ":";
+    const size_t first = std::strlen(verb);
+    if (label.size() > first && label[first] >= 'a' && label[first] <= 'z')
+        label[first] = static_cast<char>(label[first] - 'a' + 'A');
+    return label;
+}
+
+void deriveIfEmpty(std::string& field, std::string derived)
+{
+    if (field.empty())
+        field = std::move(derived);
+}
+
+} // namespace
+
 RuleDescriptor finishDescriptor(RuleDescriptor descriptor)
 {
+    deriveIfEmpty(descriptor.setType, descriptor.paramType);
+    deriveIfEmpty(descriptor.getLabel, requestLabel("Get", descriptor.paramType));
+    deriveIfEmpty(descriptor.abilityLabel, requestLabel("Get", descriptor.abilityType));
+    deriveIfEmpty(descriptor.setLabel, requestLabel("Set", descriptor.setType));
+    deriveIfEmpty(descriptor.eventCaption, descriptor.prefix);
     descriptor.singleOutputChannelChoices = makeOutputChannelChoices(descriptor.prefix, false);
     descriptor.dualOutputChannelChoices = makeOutputChannelChoices(descriptor.prefix, true);
     return descriptor;
@@ -642,7 +694,7 @@ std::string RuleSettingsBuilder::getLimitTypeSetting() const
 
 std::string RuleSettingsBuilder::buildSetReqUrl() const
 {
-    std::string path = requestPath("set", m_d.setType);
+    std::string path = requestPath("set", m_d.setType.c_str());
     for (const CameraKey& cameraKey: m_d.cameraKeys)
     {
         if (cameraKey.write == CameraWrite::whenDualOutput && m_values.alarmOutCount <= 1)
