@@ -92,6 +92,11 @@ const GoldenRule kRules[] = {
         "State", "1"},
 };
 
+void PrintTo(const GoldenRule& rule, std::ostream* out)
+{
+    *out << rule.file;
+}
+
 /** Where the golden files are: beside this source (__FILE__ may be relative to the build). */
 fs::path goldenDir()
 {

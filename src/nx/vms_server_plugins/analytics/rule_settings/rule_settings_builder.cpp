@@ -26,6 +26,9 @@ constexpr char kPostGetFail[] = "Post Get Request Fail";
 constexpr char kPostGetAbilityFail[] = "Post Get Ability Request Fail";
 constexpr char kPostSetFail[] = "Post Set Request Fail";
 
+/** A whole day, the end of a day's schedule entry. */
+constexpr int kSecondsPerDay = 24 * 60 * 60;
+
 const char* flagText(bool value) { return value ? "true" : "false"; }
 
 } // namespace
@@ -493,10 +496,8 @@ void RuleSettingsBuilder::readHostSetting(const HostSetting& setting, SettingsMa
     {
         // Never added to the host's values: only a number the dialog shows is taken.
         const auto found = values.find(name);
-        if (setting.presentWhile.get(m_values) == 0 || found == values.end())
-            return;
-        if (const auto number = parseInt(found->second))
-            setting.value.set(m_values, *number);
+        if (setting.presentWhile.get(m_values) != 0 && found != values.end())
+            readHostNumber(setting, name, found->second);
         return;
     }
     const std::string& text = values[name];
@@ -507,36 +508,16 @@ void RuleSettingsBuilder::readHostSetting(const HostSetting& setting, SettingsMa
             setting.value.set(m_values, toBool(text) ? 1 : 0);
             break;
         case SettingKind::choice:
-        {
-            int code = setting.choiceFallback;
-            for (const Choice& choice: setting.choices)
-            {
-                if (text == std::string(m_d.prefix) + choice.suffix)
-                    code = choice.code;
-            }
-            setting.value.set(m_values, code);
+            setting.value.set(m_values, choiceCode(setting, text));
             break;
-        }
         case SettingKind::banner:
             break;
         case SettingKind::number:
-            if (const auto number = parseInt(text))
-                setting.value.set(m_values, *number);
+            readHostNumber(setting, name, text);
             break;
         case SettingKind::limitType:
-        {
-            m_values.targetTypeEnable = true;
-            const std::string prefix = m_d.prefix;
-            if (text == prefix + kSuffixLimitTypeClose)
-                m_values.targetTypeEnable = false;
-            else if (text == prefix + kSuffixLimitTypePersonCar)
-                m_values.targetType = 0;
-            else if (text == prefix + kSuffixLimitTypePerson)
-                m_values.targetType = 1;
-            else if (text == prefix + kSuffixLimitTypeCar)
-                m_values.targetType = 2;
+            readLimitType(text);
             break;
-        }
         case SettingKind::outputChannel:
             m_values.alarmOut =
                 text.find(std::string(m_d.prefix) + kSuffixOutputChannel1) != std::string::npos;
@@ -544,6 +525,50 @@ void RuleSettingsBuilder::readHostSetting(const HostSetting& setting, SettingsMa
                 text.find(std::string(m_d.prefix) + kSuffixOutputChannel2) != std::string::npos;
             break;
     }
+}
+
+void RuleSettingsBuilder::readHostNumber(
+    const HostSetting& setting, const std::string& name, const std::string& text)
+{
+    const auto number = parseInt(text);
+    if (!number)
+        return;
+    // The camera gets only what the model offers: its declared range, or the camera's own.
+    const bool cameraRange = setting.lowValue.isSet() && setting.highValue.isSet();
+    const int low = cameraRange ? setting.lowValue.get(m_values) : setting.minValue;
+    const int high = cameraRange ? setting.highValue.get(m_values) : setting.maxValue;
+    const int taken = low <= high ? std::clamp(*number, low, high) : *number;
+    if (taken != *number)
+    {
+        log() << m_d.className << "::applyCurrentSetting " << name << ":" << *number
+            << " taken as " << taken;
+    }
+    setting.value.set(m_values, taken);
+}
+
+int RuleSettingsBuilder::choiceCode(const HostSetting& setting, const std::string& text) const
+{
+    int code = setting.choiceFallback;
+    for (const Choice& choice: setting.choices)
+    {
+        if (text == std::string(m_d.prefix) + choice.suffix)
+            code = choice.code;
+    }
+    return code;
+}
+
+void RuleSettingsBuilder::readLimitType(const std::string& text)
+{
+    m_values.targetTypeEnable = true;
+    const std::string prefix = m_d.prefix;
+    if (text == prefix + kSuffixLimitTypeClose)
+        m_values.targetTypeEnable = false;
+    else if (text == prefix + kSuffixLimitTypePersonCar)
+        m_values.targetType = 0;
+    else if (text == prefix + kSuffixLimitTypePerson)
+        m_values.targetType = 1;
+    else if (text == prefix + kSuffixLimitTypeCar)
+        m_values.targetType = 2;
 }
 
 void RuleSettingsBuilder::writeHostSetting(const HostSetting& setting, SettingsMap& values) const
@@ -642,7 +667,7 @@ void RuleSettingsBuilder::applyDefaultSchedule()
     if (m_d.defaultSchedule == DefaultSchedule::whenEnabledWithFigure && m_figures->count() < 1)
         return;
     for (int day = 0; day < kMaxScheduleEntries; ++day)
-        m_values.schedule[static_cast<size_t>(day)] = ScheduleEntry{day, 0, 86400};
+        m_values.schedule[static_cast<size_t>(day)] = ScheduleEntry{day, 0, kSecondsPerDay};
     m_values.weekDayCount = kMaxScheduleEntries;
 }
 
