@@ -100,7 +100,7 @@ TEST(CountRulesCamera, PeopleCountRoundTrip)
         {"PeopleCount.osdEnable", "true"},
         {"PeopleCount.countclear.interval", "PeopleCount.interval.twehour"},
         {"PeopleCount.areaType", "PeopleCount.areaType.line"},
-        {"PeopleCount.setCorrectionValue", "true"}, {"PeopleCount.countCorrectionValue", "-7"},
+        {"PeopleCount.setCorrectionValue", "true"}, {"PeopleCount.countCorrectionValue", "7"},
         {"PeopleCount.overpeoplealarm", "true"}, {"PeopleCount.alarmshould", "250"},
         {"PeopleCount.outputChannel", "[\"PeopleCount.outputChannel1\"]"},
         {"PeopleCount.audibleAlarm", "false"}, {"PeopleCount.alarmRecord", "true"},

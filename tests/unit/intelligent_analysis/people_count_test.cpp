@@ -293,7 +293,7 @@ TEST(PeopleCount, HostValuesAndTheCorrection)
 {
     OpenPeopleCount rule;
     SettingsMap values{{"event.peopleCount.enable", "false"}, {"PeopleCount.enable", "true"},
-        {"PeopleCount.osdEnable", "true"}, {kSet, "true"}, {kValue, "-25"},
+        {"PeopleCount.osdEnable", "true"}, {kSet, "true"}, {kValue, "25"},
         {"PeopleCount.overpeoplealarm", "1"}, {"PeopleCount.alarmshould", "1500"},
         {"PeopleCount.outputChannel", "[\"PeopleCount.outputChannel2\"]"},
         {"PeopleCount.audibleAlarm", "true"}, {"PeopleCount.FTPLoad", "true"},
@@ -302,7 +302,7 @@ TEST(PeopleCount, HostValuesAndTheCorrection)
     rule.applyCurrentSetting(values, error);
     EXPECT_FALSE(rule.isReportEnabled());
     EXPECT_NE(rule.buildSetReqUrl().find("&enableFlag=1&OSDEnable=1&ClearStatisticsInterval=1"
-        "&RegionType=1&CorrectionEnable=1&CorrectionValue=-25&AlarmEnable=1&AlarmThreshold=1500"
+        "&RegionType=1&CorrectionEnable=1&CorrectionValue=25&AlarmEnable=1&AlarmThreshold=1500"
         "&alarmOut=0&alarmOut2=1&alarmRecord=0&alarmSMTP=0&alarmFTP=1&alarmSound=1&alarmLED=0&"),
         std::string::npos) << rule.buildSetReqUrl();
 
@@ -314,7 +314,7 @@ TEST(PeopleCount, HostValuesAndTheCorrection)
     EXPECT_EQ(back["PeopleCount.outputChannel"], "[\"PeopleCount.outputChannel2\"]");
     SettingsMap present{{kValue, ""}};
     rule.getCurrentSetting(present);
-    EXPECT_EQ(present[kValue], "-25");
+    EXPECT_EQ(present[kValue], "25");
     EXPECT_EQ(present.size(), 16u);
 
     // Correction off: the value is neither read nor written.
@@ -326,7 +326,7 @@ TEST(PeopleCount, HostValuesAndTheCorrection)
     EXPECT_EQ(offBack[kValue], "x");
     SettingsMap on{{kSet, "true"}, {kLine1, kEmptyFigure}};
     rule.applyCurrentSetting(on, error);
-    EXPECT_NE(rule.buildSetReqUrl().find("&CorrectionValue=-25&"), std::string::npos);
+    EXPECT_NE(rule.buildSetReqUrl().find("&CorrectionValue=25&"), std::string::npos);
 }
 
 TEST(PeopleCount, SectionFollowsTheCorrectionSwitch)

@@ -1,5 +1,5 @@
-// The rule base's policies and hooks, through a rule made for the test: the choices that the
-// four shipped rules do not take are exercised here.
+// The rule base's policies and hooks, through a rule made for the test: choices in combinations
+// that no shipped rule has.
 
 #include <gtest/gtest.h>
 

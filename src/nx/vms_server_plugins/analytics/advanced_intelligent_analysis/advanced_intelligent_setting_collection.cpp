@@ -6,6 +6,14 @@
 
 namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
+rule_settings::RuleDescriptor advancedIntelligentRule(std::string_view sourceFile)
+{
+    rule_settings::RuleDescriptor d = rule_settings::collectionRule(
+        sourceFile, kEventTypeAdvancedIntelligentPrefix, /*reportSwitchDefault*/ false);
+    d.checkPropertyOperation = false;
+    return d;
+}
+
 AdvancedIntelligentSettingCollection::AdvancedIntelligentSettingCollection():
     SettingCollection(makeBuilders())
 {

@@ -1,6 +1,6 @@
 #include "smoker_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include "advanced_intelligent_setting_collection.h"
 
 namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
@@ -8,45 +8,29 @@ using namespace rule_settings;
 
 namespace {
 
-// The sensitivity stays on the host side: the camera neither takes nor gives it.
-const CameraKey kOwnCameraKeys[] = {
-    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
-    {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
-};
-
 const char* const kStateItems[] = {kXmlState};
 
 RuleDescriptor makeDescriptor()
 {
-    RuleDescriptor d;
-    d.logPrefix = "smoker_setting_builder";
+    RuleDescriptor d = advancedIntelligentRule(__FILE__);
     d.className = "smokerSettingsBuilder";
     d.prefix = kRuleSmoker;
     d.caption = "Smoker Detection";
     d.reportSwitch = kSettingReportSmoker;
-    d.reportSwitchDefault = false;
     d.eventTypeId = kEventTypeSmoker;
-    d.sectionPrefix = kEventTypeAdvancedIntelligentPrefix;
-
     d.paramType = "smokeParam";
     d.abilityType = "smokeParamAbility";
-    d.setType = "smokeParam";
-    d.getLabel = "GetSmokeParam:";
-    d.abilityLabel = "GetSmokeParamAbility:";
-    d.setLabel = "SetSmokeParam:";
-
     d.figureColor = kFigureColorDeepPurple;
     d.topic = kTopicSmoker;
     d.stateItems = kStateItems;
-    d.eventCaption = kRuleSmoker;
 
-    d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
+    // The sensitivity stays on the host side: the camera neither takes nor gives it.
+    d.cameraKeys =
+        composeTables<CameraKey>({enableCameraKey(), alarmIntervalCameraKey(), alarmCameraKeys()});
     d.hostSettings = composeTables<HostSetting>({basicConfigSettings(), actionHostSettings()});
 
     d.logAppliedValues = true;
-    d.checkPropertyOperation = false;
     d.dataWalk = DataWalk::firstItemOnly;
-    d.notificationLogs.keyObjectId = false;
     d.notificationLogs.dataObjectId = false;
     d.notificationLogs.classTypes = false;
     d.notificationLogs.offered = "Smoking parseNotifyMessagePacket";

@@ -22,23 +22,12 @@ constexpr std::string_view kLogPrefix = nx::kit::debug::fileBaseName(__FILE__);
 
 const std::vector<rule_plugin::EventTypeEntry>& eventTypes()
 {
-    static const std::vector<rule_plugin::EventTypeEntry> entries{
-        {"intelligent.intrusion", "Instrusion"},
-        {"intelligent.lineCrossing", "Single Line Crossing"},
-        {"intelligent.doubleLineCrossing", "Double Line Crossing"},
-        {"intelligent.multiLoitering", "Multi-Loitering"},
-        {"intelligent.retrograde", "Retrograde"},
-        {"intelligent.peopleCount", "People Counting"},
-        {"intelligent.enterArea", "Enter Area"},
-        {"intelligent.leaveArea", "Leave Area"},
-        {"intelligent.smartMotion", "Smart Motion"},
-        {"intelligent.noParking", "Illegal Parking"},
-        {"intelligent.fall", "Fall Detection"},
-        {"intelligent.fight", "Fight Detection"},
-        {"intelligent.running", "Running Detection"},
-        {"intelligent.quelen", "Area People Limit"},
-        {"intelligent.perimeter", "Perimeter Detect"},
-    };
+    static const std::vector<rule_plugin::EventTypeEntry> entries = [] {
+        std::vector<rule_plugin::EventTypeEntry> result;
+        for (const rule_settings::RuleDescriptor* rule: IntelligentSettingCollection::descriptors())
+            result.push_back({rule->eventTypeId, rule->caption});
+        return result;
+    }();
     return entries;
 }
 

@@ -1,8 +1,6 @@
 #include "fall_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
-
-#include "behaviour_rule.h"
+#include "rule_families.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -12,25 +10,26 @@ namespace {
 
 const char* const kStateItems[] = {kXmlIsFalling};
 
+RuleDescriptor makeDescriptor()
+{
+    RuleDescriptor d = intelligentRule(__FILE__);
+    d.className = "fallSettingsBuilder";
+    d.prefix = kRuleFall;
+    d.caption = "Fall Detection";
+    d.reportSwitch = kSettingReportFall;
+    d.eventTypeId = kEventTypeFall;
+    d.paramType = "fallDetectParam";
+    d.abilityType = "fallDetectParamAbility";
+    d.topic = kTopicFall;
+    d.stateItems = kStateItems;
+    return behaviourRule(d);
+}
+
 } // namespace
 
 const RuleDescriptor& fallSettingsBuilder::ruleDescriptor()
 {
-    static const RuleDescriptor descriptor = makeBehaviourRuleDescriptor({
-        "fall_setting_builder",
-        "fallSettingsBuilder",
-        kRuleFall,
-        "Fall Detection",
-        kSettingReportFall,
-        kEventTypeFall,
-        "fallDetectParam",
-        "fallDetectParamAbility",
-        "GetFallDetectParam:",
-        "GetFallDetectParamAbility:",
-        "SetFallDetectParam:",
-        kTopicFall,
-        kStateItems,
-    });
+    static const RuleDescriptor descriptor = makeDescriptor();
     return descriptor;
 }
 

@@ -1,8 +1,6 @@
 #include "fight_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
-
-#include "behaviour_rule.h"
+#include "rule_families.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -12,25 +10,26 @@ namespace {
 
 const char* const kStateItems[] = {kXmlIsFighting};
 
+RuleDescriptor makeDescriptor()
+{
+    RuleDescriptor d = intelligentRule(__FILE__);
+    d.className = "fightSettingsBuilder";
+    d.prefix = kRuleFight;
+    d.caption = "Fight Detection";
+    d.reportSwitch = kSettingReportFight;
+    d.eventTypeId = kEventTypeFight;
+    d.paramType = "fightDetectParam";
+    d.abilityType = "fightDetectParamAbility";
+    d.topic = kTopicFight;
+    d.stateItems = kStateItems;
+    return behaviourRule(d);
+}
+
 } // namespace
 
 const RuleDescriptor& fightSettingsBuilder::ruleDescriptor()
 {
-    static const RuleDescriptor descriptor = makeBehaviourRuleDescriptor({
-        "fight_setting_builder",
-        "fightSettingsBuilder",
-        kRuleFight,
-        "Fight Detection",
-        kSettingReportFight,
-        kEventTypeFight,
-        "fightDetectParam",
-        "fightDetectParamAbility",
-        "GetFightDetectParam:",
-        "GetFightDetectParamAbility:",
-        "SetFightDetectParam:",
-        kTopicFight,
-        kStateItems,
-    });
+    static const RuleDescriptor descriptor = makeDescriptor();
     return descriptor;
 }
 

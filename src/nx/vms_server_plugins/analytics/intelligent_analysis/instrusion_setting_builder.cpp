@@ -1,6 +1,6 @@
 #include "instrusion_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include "intelligent_setting_collection.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -12,35 +12,25 @@ const char* const kStateItems[] = {kXmlIsInside};
 
 RuleDescriptor makeDescriptor()
 {
-    RuleDescriptor d;
-    d.logPrefix = "instrusion_setting_builder";
+    RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "InstrusionSettingsBuilder";
     d.prefix = kRuleIntrusion;
     d.caption = "Instrusion";
     d.reportSwitch = kSettingReportIntrusion;
-    d.reportSwitchDefault = true;
     d.eventTypeId = kEventTypeIntrusion;
-    d.sectionPrefix = kEventTypeIntelligentPrefix;
-
     d.paramType = "perimeterParam";
     d.abilityType = "perimeterAbility";
-    d.setType = "perimeterParam";
-    d.getLabel = "GetPerimeterParam:";
-    d.abilityLabel = "GetPerimeterAbility:";
-    d.setLabel = "SetPerimeterParam:";
-
     d.figureColor = kFigureColorPurple;
     d.topic = kTopicIntrusion;
     d.stateItems = kStateItems;
-    d.eventCaption = kRuleIntrusion;
 
     d.cameraKeys =
         composeTables<CameraKey>({basicCameraKeys(), limitTypeCameraKeys(), alarmCameraKeys()});
     d.hostSettings = composeTables<HostSetting>(
         {basicConfigSettings(), limitTypeSetting(), actionHostSettings()});
 
-    d.setTransportFailure = ErrorUpdate::replace;
     d.logAppliedValues = true;
+    d.notificationLogs.keyObjectId = true;
     return finishDescriptor(d);
 }
 

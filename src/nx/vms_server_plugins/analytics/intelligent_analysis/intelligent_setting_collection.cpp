@@ -18,6 +18,48 @@
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
+namespace {
+
+struct RuleEntry
+{
+    const rule_settings::RuleDescriptor& (*descriptor)();
+    std::unique_ptr<intelligentEventSetting> (*make)();
+};
+
+template<typename Rule>
+constexpr RuleEntry entry()
+{
+    return {&Rule::ruleDescriptor,
+        []() -> std::unique_ptr<intelligentEventSetting> { return std::make_unique<Rule>(); }};
+}
+
+// The collection's fixed order: of the model, the manifest and the notification offers.
+constexpr RuleEntry kRules[] = {
+    entry<InstrusionSettingsBuilder>(),
+    entry<lineCrossingSettingsBuilder>(),
+    entry<doubleLineCrossingSettingsBuilder>(),
+    entry<multiLoiteringSettingsBuilder>(),
+    entry<retrogradeSettingsBuilder>(),
+    entry<peopleCountSettingsBuilder>(),
+    entry<enterAreaSettingsBuilder>(),
+    entry<leaveAreaSettingsBuilder>(),
+    entry<smartMotionSettingsBuilder>(),
+    entry<noparkingSettingsBuilder>(),
+    entry<fallSettingsBuilder>(),
+    entry<fightSettingsBuilder>(),
+    entry<runningSettingsBuilder>(),
+    entry<quelenSettingsBuilder>(),
+    entry<periIntrusSettingsBuilder>(),
+};
+
+} // namespace
+
+rule_settings::RuleDescriptor intelligentRule(std::string_view sourceFile)
+{
+    return rule_settings::collectionRule(
+        sourceFile, kEventTypeIntelligentPrefix, /*reportSwitchDefault*/ true);
+}
+
 IntelligentSettingCollection::IntelligentSettingCollection():
     SettingCollection(makeBuilders())
 {
@@ -31,26 +73,17 @@ IntelligentSettingCollection::IntelligentSettingCollection(Builders builders):
 IntelligentSettingCollection::Builders IntelligentSettingCollection::makeBuilders()
 {
     Builders builders;
-    // Each rule takes its place here as it lands, in this order: intrusion, line crossing,
-    // double line crossing, multi-loitering, retrograde, people counting, enter area,
-    // leave area, smart motion, illegal parking, fall, fight, running, area people limit,
-    // perimeter.
-    builders.push_back(std::make_unique<InstrusionSettingsBuilder>());
-    builders.push_back(std::make_unique<lineCrossingSettingsBuilder>());
-    builders.push_back(std::make_unique<doubleLineCrossingSettingsBuilder>());
-    builders.push_back(std::make_unique<multiLoiteringSettingsBuilder>());
-    builders.push_back(std::make_unique<retrogradeSettingsBuilder>());
-    builders.push_back(std::make_unique<peopleCountSettingsBuilder>());
-    builders.push_back(std::make_unique<enterAreaSettingsBuilder>());
-    builders.push_back(std::make_unique<leaveAreaSettingsBuilder>());
-    builders.push_back(std::make_unique<smartMotionSettingsBuilder>());
-    builders.push_back(std::make_unique<noparkingSettingsBuilder>());
-    builders.push_back(std::make_unique<fallSettingsBuilder>());
-    builders.push_back(std::make_unique<fightSettingsBuilder>());
-    builders.push_back(std::make_unique<runningSettingsBuilder>());
-    builders.push_back(std::make_unique<quelenSettingsBuilder>());
-    builders.push_back(std::make_unique<periIntrusSettingsBuilder>());
+    for (const RuleEntry& rule: kRules)
+        builders.push_back(rule.make());
     return builders;
+}
+
+std::vector<const rule_settings::RuleDescriptor*> IntelligentSettingCollection::descriptors()
+{
+    std::vector<const rule_settings::RuleDescriptor*> result;
+    for (const RuleEntry& rule: kRules)
+        result.push_back(&rule.descriptor());
+    return result;
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -1,6 +1,6 @@
 #include "multi_loitering_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include "intelligent_setting_collection.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -28,8 +28,6 @@ const OwnValue kOwnValues[] = {
 };
 
 const CameraKey kOwnCameraKeys[] = {
-    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
-    {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
     {kParamMinLoiterTime, kMinLoiterTime},
     {kParamForbiddenTypeEnable, kLimitOn},
     {kParamMinNum, kMinNum},
@@ -46,10 +44,6 @@ const CameraKey kLimitKeys[] = {
 };
 
 const HostSetting kOwnHostSettings[] = {
-    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
-        ModelGroup::config, "Enable"},
-    {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
-        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
     activeSwitch(kSuffixLimitNumbers, kLimitOn, "Limit Numbers"),
     numberWhileOn(kSuffixMinLimitNumber, kMinNum, "Minimum Number", kLimitOn,
         ownNumber(kParamMinimumMin), ownNumber(kParamMinimumMax)),
@@ -64,34 +58,27 @@ const LoggedItem kLoggedItems[] = {{kXmlSince, "parse Since:"}};
 
 RuleDescriptor makeDescriptor()
 {
-    RuleDescriptor d;
-    d.logPrefix = "multi_loitering_setting_builder";
+    RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "multiLoiteringSettingsBuilder";
     d.prefix = kRuleMultiLoitering;
     d.caption = "Multi-Loitering";
     d.reportSwitch = kSettingReportMultiLoitering;
     d.eventTypeId = kEventTypeMultiLoitering;
-    d.sectionPrefix = kEventTypeIntelligentPrefix;
-
     d.paramType = "multiLoiterParam";
     d.abilityType = "multiLoiterAbility";
-    d.setType = "multiLoiterParam";
-    d.getLabel = "GetMultiLoiterParam:";
-    d.abilityLabel = "GetMultiLoiterAbility:";
-    d.setLabel = "SetMultiLoiterParam:";
-
     d.figureColor = kFigureColorPurple;
     d.topic = kTopicMultiLoitering;
     d.stateItems = kStateItems;
-    d.eventCaption = kRuleMultiLoitering;
 
-    d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
+    d.cameraKeys = composeTables<CameraKey>(
+        {enableCameraKey(), alarmIntervalCameraKey(), kOwnCameraKeys, alarmCameraKeys()});
     d.abilityKeys = kLimitKeys;
-    d.hostSettings = composeTables<HostSetting>({kOwnHostSettings, actionHostSettings()});
+    d.hostSettings = composeTables<HostSetting>(
+        {enableSetting(), alarmIntervalSetting(), kOwnHostSettings, actionHostSettings()});
     d.ownValues = kOwnValues;
 
     d.setTransportFailure = ErrorUpdate::append;
-    d.dataWalk = DataWalk::allItems;
+    d.notificationLogs.keyObjectId = true;
     d.notificationLogs.stateValue = true;
     d.notificationLogs.stateLabel = "parse objectId:";
     d.notificationLogs.items = kLoggedItems;

@@ -1,7 +1,8 @@
 #include "noparking_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
+
+#include "intelligent_setting_collection.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -9,23 +10,14 @@ using namespace rule_settings;
 
 namespace {
 
-// draw, alarmInterval and minLeftTime are the camera's own: read and written back unchanged,
-// never shown to the host.
-const CameraKey kOwnCameraKeys[] = {
-    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
-    {kParamDraw, ownFlag(kParamDraw)},
-    {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
-    {kParamMinLeftTime, ownNumber(kParamMinLeftTime)},
-};
+// draw and minLeftTime are the camera's own, and so is the alarm interval here: read and
+// written back unchanged, never shown to the host.
+const CameraKey kDrawKey[] = {{kParamDraw, ownFlag(kParamDraw)}};
+const CameraKey kMinLeftTimeKey[] = {{kParamMinLeftTime, ownNumber(kParamMinLeftTime)}};
 
 const OwnValue kOwnValues[] = {
     {kParamDraw, 0},
     {kParamMinLeftTime, 5},
-};
-
-const HostSetting kOwnHostSettings[] = {
-    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
-        ModelGroup::config, "Enable"},
 };
 
 // Whichever of the two comes first in Data decides.
@@ -33,35 +25,26 @@ const char* const kStateItems[] = {kXmlObjectId, kXmlTimeStamp};
 
 RuleDescriptor makeDescriptor()
 {
-    RuleDescriptor d;
-    d.logPrefix = "noparking_setting_builder";
+    RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "noparkingSettingsBuilder";
     d.prefix = kRuleNoParking;
     d.caption = "Illegal Parking";
     d.reportSwitch = kSettingReportNoParking;
     d.eventTypeId = kEventTypeNoParking;
-    d.sectionPrefix = kEventTypeIntelligentPrefix;
-
     d.paramType = "noParkingParam";
     d.abilityType = "noParkingAbility";
-    d.setType = "noParkingParam";
-    d.getLabel = "GetNoParkingParam:";
-    d.abilityLabel = "GetNoParkingAbility:";
-    d.setLabel = "SetNoParkingParam:";
-
     d.figureColor = kFigureColorIndigo;
     d.topic = kTopicNoParking;
     d.stateItems = kStateItems;
-    d.eventCaption = kRuleNoParking;
 
-    d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
-    d.hostSettings = composeTables<HostSetting>({kOwnHostSettings, actionHostSettings()});
+    d.cameraKeys = composeTables<CameraKey>({enableCameraKey(), kDrawKey,
+        alarmIntervalCameraKey(), kMinLeftTimeKey, alarmCameraKeys()});
+    d.hostSettings = composeTables<HostSetting>({enableSetting(), actionHostSettings()});
     d.ownValues = kOwnValues;
 
     d.setTransportFailure = ErrorUpdate::append;
     d.abilityErrorWithdrawsRule = true;
     d.dataWalk = DataWalk::untilStateItem;
-    d.notificationLogs.keyObjectId = false;
     d.notificationLogs.classTypes = false;
     d.notificationLogs.topicMatched = "noparkingSettingsBuilder::parseNotifyMessagePacket";
     return finishDescriptor(d);

@@ -1,7 +1,8 @@
 #include "peopleCount_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/rule_settings/line_figures.h>
+
+#include "intelligent_setting_collection.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -25,7 +26,6 @@ const OwnValue kOwnValues[] = {
 };
 
 const CameraKey kOwnCameraKeys[] = {
-    {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
     {kParamOsdEnable, ownFlag(kParamOsdEnable)},
     {kParamClearStatisticsInterval, kClearInterval},
     {kParamRegionType, kRegionType},
@@ -49,8 +49,6 @@ const Choice kAreaTypes[] = {
 };
 
 const HostSetting kOwnHostSettings[] = {
-    {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
-        ModelGroup::config, "Enable"},
     {kSuffixOsdEnable, SettingKind::flag, ownFlag(kParamOsdEnable), ModelGroup::config,
         "OSD Enable"},
     choiceSetting(kSuffixCountClearInterval, kClearInterval, "Counting Clear Interval",
@@ -82,20 +80,13 @@ const LineDirections& countingLineDirections()
     return directions;
 }
 
-const LineCoordinateKey kCountingLineKeys[] = {
-    {kParamLineCrossStartX, 0, 0, true},
-    {kParamLineCrossStartY, 0, 0, false},
-    {kParamLineCrossEndX, 0, 1, true},
-    {kParamLineCrossEndY, 0, 1, false},
-};
-
 /** The one counting line: four coordinates of its own, no region list, always written. */
 class CountingLine: public LineFigureSet
 {
 public:
     CountingLine():
         LineFigureSet(1, countingLineDirections(), LineRepeaterShape{0, kFigureDirectionLeft,
-            nullptr}, kCountingLineKeys)
+            nullptr}, lineCoordinateKeys())
     {
     }
 
@@ -120,30 +111,26 @@ public:
 
 RuleDescriptor makeDescriptor()
 {
-    RuleDescriptor d;
-    d.logPrefix = "peopleCount_setting_builder";
+    RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "peopleCountSettingsBuilder";
     d.prefix = kRulePeopleCount;
     d.caption = "People Counting";
     d.reportSwitch = kSettingReportPeopleCount;
     d.eventTypeId = kEventTypePeopleCount;
-    d.sectionPrefix = kEventTypeIntelligentPrefix;
-
     d.paramType = "getStatisticsCfg";
     d.abilityType = "statisticAbility";
-    d.setType = "setStatisticsCfg";
-    d.getLabel = "GetStatisticsCfg:";
-    d.abilityLabel = "GetStatisticAbility:";
-    d.setLabel = "SetStatisticsCfg:";
-
     d.figureColor = kFigureColorIndigo;
-    d.maxRegionNumStart = 1;
     d.topic = kTopicPeopleCount;
     d.stateItems = kStateItems;
-    d.eventCaption = kRulePeopleCount;
+    // Read and written under types of their own.
+    d.setType = "setStatisticsCfg";
+    d.getLabel = "GetStatisticsCfg:";
+    d.setLabel = "SetStatisticsCfg:";
+    d.maxRegionNumStart = 1;
 
-    d.cameraKeys = composeTables<CameraKey>({kOwnCameraKeys, alarmCameraKeys()});
-    d.hostSettings = composeTables<HostSetting>({kOwnHostSettings, actionHostSettings()});
+    d.cameraKeys = composeTables<CameraKey>({enableCameraKey(), kOwnCameraKeys, alarmCameraKeys()});
+    d.hostSettings =
+        composeTables<HostSetting>({enableSetting(), kOwnHostSettings, actionHostSettings()});
     d.ownValues = kOwnValues;
 
     d.setTransportFailure = ErrorUpdate::append;
@@ -151,7 +138,6 @@ RuleDescriptor makeDescriptor()
     d.defaultSchedule = DefaultSchedule::whenEnabled;
     d.dataWalk = DataWalk::firstItemOnly;
     d.stateReading = StateReading::count;
-    d.notificationLogs.keyObjectId = false;
     d.notificationLogs.dataObjectId = false;
     d.notificationLogs.classTypes = false;
     d.activeSwitchNeedsSupport = true;

@@ -1,6 +1,6 @@
 #include "periIntrus_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include "intelligent_setting_collection.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -12,36 +12,28 @@ const char* const kStateItems[] = {kXmlIsObjectsAccess};
 
 RuleDescriptor makeDescriptor()
 {
-    RuleDescriptor d;
-    d.logPrefix = "periIntrus_setting_builder";
+    RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "periIntrusSettingsBuilder";
     d.prefix = kRulePerimeter;
     d.caption = "Perimeter Detect";
     d.reportSwitch = kSettingReportPerimeter;
     d.eventTypeId = kEventTypePerimeter;
-    d.sectionPrefix = kEventTypeIntelligentPrefix;
-
     d.paramType = "periIntrusDetectParam";
     d.abilityType = "periIntrusDetectParamAbility";
-    d.setType = "periIntrusDetectParam";
-    d.getLabel = "GetPerimeterParam:";
-    d.abilityLabel = "GetPerimeterAbility:";
-    d.setLabel = "SetPerimeterParam:";
-
     d.figureColor = kFigureColorPurple;
     d.topic = kTopicPerimeter;
     d.stateItems = kStateItems;
-    d.eventCaption = kRulePerimeter;
+    // The labels name the intrusion rule's types.
+    d.getLabel = "GetPerimeterParam:";
+    d.abilityLabel = "GetPerimeterAbility:";
+    d.setLabel = "SetPerimeterParam:";
 
     d.cameraKeys = composeTables<CameraKey>(
         {basicCameraKeys(), limitTypeCameraKeys(), alarmCameraKeys(), snapshotCameraKey()});
     d.hostSettings = composeTables<HostSetting>(
         {basicConfigSettings(), limitTypeSetting(), actionHostSettings(), snapshotSetting()});
 
-    d.setTransportFailure = ErrorUpdate::replace;
     d.logAppliedValues = true;
-    d.dataWalk = DataWalk::allItems;
-    d.notificationLogs.keyObjectId = false;
     return finishDescriptor(d);
 }
 

@@ -1,6 +1,6 @@
 #include "quelen_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include "intelligent_setting_collection.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -12,22 +12,14 @@ const char* const kStateItems[] = {kXmlIsOverLimit};
 
 RuleDescriptor makeDescriptor()
 {
-    RuleDescriptor d;
-    d.logPrefix = "quelen_setting_builder";
+    RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "quelenSettingsBuilder";
     d.prefix = kRuleQueLen;
     d.caption = "Area People Limit";
     d.reportSwitch = kSettingReportQueLen;
     d.eventTypeId = kEventTypeQueLen;
-    d.sectionPrefix = kEventTypeIntelligentPrefix;
-
     d.paramType = "queLenDetectParam";
     d.abilityType = "queLenDetectParamAbility";
-    d.setType = "queLenDetectParam";
-    d.getLabel = "GetQueLenDetectParam:";
-    d.abilityLabel = "GetQueLenDetectParamAbility:";
-    d.setLabel = "SetQueLenDetectParam:";
-
     d.figureColor = kFigureColorPurple;
     d.topic = kTopicQueLen;
     d.stateItems = kStateItems;
@@ -39,11 +31,8 @@ RuleDescriptor makeDescriptor()
     d.hostSettings = composeTables<HostSetting>(
         {basicConfigSettings(), actionHostSettings(), snapshotSetting()});
 
-    d.setTransportFailure = ErrorUpdate::replace;
     d.logParamReadTransportFailure = true;
     d.logAppliedValues = true;
-    d.dataWalk = DataWalk::allItems;
-    d.notificationLogs.keyObjectId = false;
     return finishDescriptor(d);
 }
 

@@ -1,8 +1,6 @@
 #include "running_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
-
-#include "behaviour_rule.h"
+#include "rule_families.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -12,25 +10,26 @@ namespace {
 
 const char* const kStateItems[] = {kXmlIsRunning};
 
+RuleDescriptor makeDescriptor()
+{
+    RuleDescriptor d = intelligentRule(__FILE__);
+    d.className = "runningSettingsBuilder";
+    d.prefix = kRuleRunning;
+    d.caption = "Running Detection";
+    d.reportSwitch = kSettingReportRunning;
+    d.eventTypeId = kEventTypeRunning;
+    d.paramType = "runningDetectParam";
+    d.abilityType = "runningDetectParamAbility";
+    d.topic = kTopicRunning;
+    d.stateItems = kStateItems;
+    return behaviourRule(d);
+}
+
 } // namespace
 
 const RuleDescriptor& runningSettingsBuilder::ruleDescriptor()
 {
-    static const RuleDescriptor descriptor = makeBehaviourRuleDescriptor({
-        "running_setting_builder",
-        "runningSettingsBuilder",
-        kRuleRunning,
-        "Running Detection",
-        kSettingReportRunning,
-        kEventTypeRunning,
-        "runningDetectParam",
-        "runningDetectParamAbility",
-        "GetRunningDetectParam:",
-        "GetRunningDetectParamAbility:",
-        "SetRunningDetectParam:",
-        kTopicRunning,
-        kStateItems,
-    });
+    static const RuleDescriptor descriptor = makeDescriptor();
     return descriptor;
 }
 

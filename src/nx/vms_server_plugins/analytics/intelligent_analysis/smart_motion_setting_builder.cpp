@@ -1,6 +1,6 @@
 #include "smart_motion_setting_builder.h"
 
-#include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
+#include "intelligent_setting_collection.h"
 
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
@@ -12,27 +12,17 @@ const char* const kStateItems[] = {kXmlState};
 
 RuleDescriptor makeDescriptor()
 {
-    RuleDescriptor d;
-    d.logPrefix = "smart_motion_setting_builder";
+    RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "smartMotionSettingsBuilder";
     d.prefix = kRuleSmartMotion;
     d.caption = "Smart Motion";
     d.reportSwitch = kSettingReportSmartMotion;
-    d.reportSwitchDefault = true;
     d.eventTypeId = kEventTypeSmartMotion;
-    d.sectionPrefix = kEventTypeIntelligentPrefix;
-
     d.paramType = "smartMotionParam";
     d.abilityType = "smartMotionAbility";
-    d.setType = "smartMotionParam";
-    d.getLabel = "GetSmartMotionParam:";
-    d.abilityLabel = "GetSmartMotionAbility:";
-    d.setLabel = "SetSmartMotionParam:";
-
     d.figureColor = kFigureColorIndigo;
     d.topic = kTopicSmartMotion;
     d.stateItems = kStateItems;
-    d.eventCaption = kRuleSmartMotion;
 
     d.cameraKeys =
         composeTables<CameraKey>({basicCameraKeys(), limitTypeCameraKeys(), alarmCameraKeys()});
@@ -40,7 +30,6 @@ RuleDescriptor makeDescriptor()
         {basicConfigSettings(), limitTypeSetting(), actionHostSettings()});
 
     d.setTransportFailure = ErrorUpdate::append;
-    d.notificationLogs.keyObjectId = false;
     d.notificationLogs.stateValue = true;
     d.notificationLogs.topicMatched = "smartMotionSettingsBuilder::parseNotifyMessagePacket";
     d.classTypesToObjectParser = true;

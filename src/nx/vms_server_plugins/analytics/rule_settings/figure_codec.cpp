@@ -1,7 +1,9 @@
 #include "figure_codec.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
@@ -12,16 +14,116 @@ namespace nx::vms_server_plugins::analytics::rule_settings {
 
 using nx::kit::Json;
 
+namespace {
+
+/** Camera coordinates are percent of the picture. */
+constexpr float kPercent = static_cast<float>(kPercentScale);
+
+/** Beyond any double's exponent either way; caps what an exponent is read as. */
+constexpr long long kHugeExponent = 1'000'000'000;
+
+/** Where the number's leading digit stands: 0 for 1..9, 2 for 100, -1 for 0.1; exponent added. */
+long long decimalMagnitude(std::string_view token)
+{
+    const size_t exponentAt = token.find_first_of("eE");
+    const std::string_view mantissa = token.substr(0, exponentAt);
+    const size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return 0; //< Zero.
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const long long magnitude = first < point
+        ? static_cast<long long>(point - first) - 1
+        : -static_cast<long long>(first - point);
+    if (exponentAt == std::string_view::npos)
+        return magnitude;
+    std::string_view exponentText = token.substr(exponentAt + 1);
+    const bool negative = !exponentText.empty() && exponentText.front() == '-';
+    if (!exponentText.empty() && (exponentText.front() == '-' || exponentText.front() == '+'))
+        exponentText.remove_prefix(1);
+    long long exponent = 0;
+    const auto result =
+        std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    if (result.ec == std::errc::result_out_of_range)
+        exponent = kHugeExponent;
+    exponent = std::min(exponent, kHugeExponent);
+    return magnitude + (negative ? -exponent : exponent);
+}
+
+/** A JSON number beyond a double's range (rather than below its precision). */
+bool isTooLarge(std::string_view token)
+{
+    double value = 0;
+    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+    return result.ec == std::errc::result_out_of_range && decimalMagnitude(token) > 0;
+}
+
+/** The text with each number too large for a double written as 0; whether there was one. */
+bool replaceTooLargeNumbers(std::string& text)
+{
+    bool replaced = false;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+        {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9'))
+            continue;
+        const size_t end = text.find_first_not_of("0123456789+-.eE", i);
+        size_t length = (end == std::string::npos ? text.size() : end) - i;
+        if (isTooLarge(std::string_view(text).substr(i, length)))
+        {
+            text.replace(i, length, "0");
+            replaced = true;
+            length = 1;
+        }
+        i += length - 1;
+    }
+    return replaced;
+}
+
+} // namespace
+
+FigureText readFigureText(const std::string& text, Json& value, std::string& error)
+{
+    std::string parseError;
+    value = Json::parse(text, parseError);
+    if (parseError.empty())
+        return FigureText::read;
+    std::string withoutTooLarge = text;
+    if (replaceTooLargeNumbers(withoutTooLarge))
+    {
+        std::string otherError;
+        Json::parse(withoutTooLarge, otherError);
+        if (otherError.empty())
+            return FigureText::numberTooLarge;
+    }
+    error = parseError;
+    return FigureText::notJson;
+}
+
 bool isValidPercent(float percent)
 {
-    return std::isfinite(percent) && percent >= 0.0F && percent <= 100.0F;
+    return std::isfinite(percent) && percent >= 0.0F && percent <= kPercent;
 }
 
 std::optional<float> cameraPercent(float value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    return std::clamp(value, 0.0F, 100.0F);
+    const float percent = std::clamp(value, 0.0F, kPercent);
+    return percent == 0.0F ? 0.0F : percent; //< No -0.
 }
 
 bool fractionToPercent(const Json& value, float& percent, bool& clamped)
@@ -33,13 +135,15 @@ bool fractionToPercent(const Json& value, float& percent, bool& clamped)
     const double limited = std::clamp(fraction, 0.0, 1.0);
     if (limited != fraction)
         clamped = true;
-    percent = std::clamp(static_cast<float>(limited) * 100.0F, 0.0F, 100.0F);
+    percent = std::clamp(static_cast<float>(limited) * kPercent, 0.0F, kPercent);
+    if (percent == 0.0F)
+        percent = 0.0F; //< -0 is written as "-0.000000" otherwise.
     return true;
 }
 
 double percentToFraction(float percent)
 {
-    return static_cast<double>(percent / 100.0F);
+    return static_cast<double>(percent / kPercent);
 }
 
 std::string emptyFigureValue()
@@ -54,12 +158,12 @@ std::string emptyFigureValue()
 int parseFigureValue(const std::string& text, PolygonRegion& region, std::string& error,
     const FigurePointCodec& codec, bool& clamped)
 {
-    std::string parseError;
-    const Json value = Json::parse(text, parseError);
-    if (!parseError.empty())
+    Json value;
+    switch (readFigureText(text, value, error))
     {
-        error = parseError;
-        return -1;
+        case FigureText::notJson: return -1;
+        case FigureText::numberTooLarge: return 0;
+        case FigureText::read: break;
     }
 
     const Json& figure = value[kFigureKeyFigure];

@@ -27,10 +27,24 @@ bool isValidPercent(float percent);
 /** A camera coordinate as a percent 0..100: nullopt when not finite, else limited to 0..100. */
 std::optional<float> cameraPercent(float value);
 
+/** How the host's text of a figure value reads. */
+enum class FigureText
+{
+    read,
+    notJson,
+    /** JSON but for a number too large for a double (1e400): the figure is refused as one with
+     *  a non-finite coordinate is, and the rest of the rule is written. */
+    numberTooLarge,
+};
+
+/** The host's figure text as JSON; notJson with the JSON reader's message in error. */
+FigureText readFigureText(const std::string& text, nx::kit::Json& value, std::string& error);
+
 /**
  * Reads a polygon figure value into the region. -1 with the JSON reader's message in error
  * when the text is not JSON (the region is unchanged); 0 when it holds no figure, or a figure
- * that cannot be taken (more than 8 points, or a coordinate that is not finite: the region is
+ * that cannot be taken (more than 8 points, or a coordinate that is not finite or too large for a
+ * double: the region is
  * then unchanged, flag included); else the number of points taken. A finite coordinate outside
  * 0..1 is taken as 0 or 1.
  */

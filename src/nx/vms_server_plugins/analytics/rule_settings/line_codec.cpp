@@ -69,12 +69,12 @@ const char* directionToHost(const LineDirections& directions, int direction)
 int parseLineFigureSetting(const std::string& text, LineRegion& line, std::string& error,
     const LineDirections& directions, bool& clamped)
 {
-    std::string parseError;
-    const Json value = Json::parse(text, parseError);
-    if (!parseError.empty())
+    Json value;
+    switch (readFigureText(text, value, error))
     {
-        error = parseError;
-        return -1;
+        case FigureText::notJson: return -1;
+        case FigureText::numberTooLarge: return 0;
+        case FigureText::read: break;
     }
 
     // No figure leaves the slot as it was: a later figure may take it.

@@ -44,7 +44,8 @@ const char* directionToHost(const LineDirections& directions, int direction);
 /**
  * Reads a line figure value into the slot. -1 with the JSON reader's message in error when the
  * text is not JSON (the slot is unchanged); 0 when there is no figure, the figure does not hold
- * exactly two points, or a coordinate is not finite (the slot is unchanged, flag included);
+ * exactly two points, or a coordinate is not finite or too large for a double (the slot is
+ * unchanged, flag included);
  * else 2, with the points, colour, direction and showOnCamera flag taken. A finite coordinate
  * outside 0..1 is taken as 0 or 1 and sets clamped.
  */

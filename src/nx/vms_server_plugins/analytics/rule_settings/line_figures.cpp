@@ -17,14 +17,7 @@ namespace {
 
 constexpr int kLinePairSlots = 2;
 
-const LineCoordinateKey kLineKeys[] = {
-    {kParamLineCrossStartX, 0, 0, true},
-    {kParamLineCrossStartY, 0, 0, false},
-    {kParamLineCrossEndX, 0, 1, true},
-    {kParamLineCrossEndY, 0, 1, false},
-};
-
-// The pair's second line is the line after the cursor's.
+// A line's four keys, then the pair's second line: the line after the cursor's.
 const LineCoordinateKey kLinePairKeys[] = {
     {kParamLineCrossStartX, 0, 0, true},
     {kParamLineCrossStartY, 0, 0, false},
@@ -54,6 +47,12 @@ bool isRegionCursor(const std::string& key)
 }
 
 } // namespace
+
+Table<LineCoordinateKey> lineCoordinateKeys()
+{
+    // Two axes a point.
+    return {kLinePairKeys, static_cast<std::size_t>(kLinePoints) * 2};
+}
 
 //-------------------------------------------------------------------------------------------------
 // LineFigureSet
@@ -167,7 +166,7 @@ std::string LineFigureSet::repeaterItem(const RuleDescriptor& d, int maxRegionNu
 // LineFigures
 
 LineFigures::LineFigures():
-    LineFigureSet(kMaxRegions, singleLineDirections(), LineRepeaterShape{}, kLineKeys)
+    LineFigureSet(kMaxRegions, singleLineDirections(), LineRepeaterShape{}, lineCoordinateKeys())
 {
 }
 

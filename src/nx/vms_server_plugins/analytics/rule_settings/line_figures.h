@@ -30,6 +30,9 @@ struct LineCoordinateKey
     bool isX;
 };
 
+/** The four coordinate keys of one line (lineCrossStartX, ..., lineCrossEndY). */
+Table<LineCoordinateKey> lineCoordinateKeys();
+
 /** What the two line kinds share: the slots, the host's figure values and the Repeater. */
 class LineFigureSet: public FigureSet
 {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,7 @@ struct Table
     Table() = default;
     template<std::size_t N>
     Table(const T (&array)[N]): items(array), count(N) {}
+    Table(const T* first, std::size_t size): items(first), count(size) {}
 
     const T* begin() const { return items; }
     const T* end() const { return items + count; }
@@ -169,18 +171,39 @@ struct HostSetting
     ValueRef highValue{};
 };
 
-// Rows that many rules share, composed into their tables with composeTables.
+// Rows that many rules share, composed into their tables with composeTables; each is one piece,
+// so that a rule takes exactly the rows it has.
 
-/** enableFlag, alarmInterval, sensitivity: the first keys of most rules. */
+/** enableFlag, alarmInterval and sensitivity: the first keys of most rules. */
 Table<CameraKey> basicCameraKeys();
-/** "Enable", "Alarm Interval(1-1800S)" and "Sensitivity" of the "Config" group. */
-Table<HostSetting> basicConfigSettings();
+/** enableFlag, the first key of every rule. */
+Table<CameraKey> enableCameraKey();
+Table<CameraKey> alarmIntervalCameraKey();
+Table<CameraKey> sensitivityCameraKey();
 /** targetTypeEnable and targetType. */
 Table<CameraKey> limitTypeCameraKeys();
-/** The "LimitType" ComboBox of the "Config" group. */
-Table<HostSetting> limitTypeSetting();
 /** alarmSnap, written after alarmLED by the rules that take a snapshot. */
 Table<CameraKey> snapshotCameraKey();
+
+/** The alarm interval's range in seconds, as the camera takes it. */
+inline constexpr int kAlarmIntervalMin = 1;
+inline constexpr int kAlarmIntervalMax = 1800;
+/** The usual sensitivity scale, and the percent scale of the rules that take a percentage. */
+inline constexpr int kSensitivityMax = 5;
+inline constexpr int kPercentScale = 100;
+
+/** "Enable", "Alarm Interval(1-1800S)" and "Sensitivity" (1 to 5) of the "Config" group. */
+Table<HostSetting> basicConfigSettings();
+/** The "Enable" CheckBox of the "Config" group. */
+Table<HostSetting> enableSetting();
+/** "Alarm Interval(1-1800S)" of the "Config" group. */
+Table<HostSetting> alarmIntervalSetting();
+/** "Sensitivity" of the "Config" group, 1 to kSensitivityMax. */
+Table<HostSetting> sensitivitySetting();
+/** "Sensitivity" of the "Config" group as a percentage, 1 to kPercentScale. */
+Table<HostSetting> percentSensitivitySetting();
+/** The "LimitType" ComboBox of the "Config" group. */
+Table<HostSetting> limitTypeSetting();
 /** The "Snapshot" CheckBox, last of the "Action" group. */
 Table<HostSetting> snapshotSetting();
 
@@ -250,7 +273,7 @@ enum class StateReading
 /** Log lines of the notification walk that some rules write and others do not. */
 struct NotificationLogs
 {
-    bool keyObjectId = true; //< "parse objectId:" for the ObjectId of the Key element.
+    bool keyObjectId = false; //< "parse objectId:" for the ObjectId of the Key element.
     bool dataObjectId = true; //< "parse objectId:" for ObjectId items of Data.
     bool classTypes = true; //< "parse ClassType:".
     bool stateValue = false; //< stateLabel + value.
@@ -264,22 +287,25 @@ struct NotificationLogs
 struct RuleDescriptor
 {
     // Identity.
-    const char* logPrefix = ""; //< The rule's source file name: "[<logPrefix>] ...".
+    std::string logPrefix; //< The rule's source file name: "[<logPrefix>] ...".
     const char* className = ""; //< Names the class in log texts.
     const char* prefix = ""; //< Setting-name prefix.
     const char* caption = ""; //< Report switch, Section and its GroupBox.
     const char* reportSwitch = "";
-    bool reportSwitchDefault = true; //< The model's default; every builder starts reporting.
+    /** The model's default (the collection's); every builder starts reporting. */
+    bool reportSwitchDefault = true;
     const char* eventTypeId = "";
-    const char* sectionPrefix = ""; //< "intelligent." or "advancedIntelligent.".
+    const char* sectionPrefix = ""; //< The collection's: "intelligent." or "advancedIntelligent.".
 
     // Camera requests.
     const char* paramType = "";
     const char* abilityType = "";
-    const char* setType = "";
-    const char* getLabel = "";
-    const char* abilityLabel = "";
-    const char* setLabel = "";
+    // finishDescriptor derives those left empty: the set type is the parameter type, and the
+    // labels are "Get"/"Set" + the type with a capital + ":".
+    std::string setType;
+    std::string getLabel;
+    std::string abilityLabel;
+    std::string setLabel;
 
     // Figures.
     const char* figureColor = "";
@@ -288,7 +314,7 @@ struct RuleDescriptor
     // Notifications.
     const char* topic = "";
     Table<const char*> stateItems; //< Names of the state item (compared as topics are).
-    const char* eventCaption = ""; //< Caption before ":STARTED"/":FINISHED".
+    std::string eventCaption; //< Caption before ":STARTED"/":FINISHED"; the prefix if empty.
 
     // Tables (composeTables: the shared fragments and the rule's own rows).
     std::vector<CameraKey> cameraKeys;
@@ -312,7 +338,7 @@ struct RuleDescriptor
     // Notifications.
     bool checkPropertyOperation = true;
     DataWalk dataWalk = DataWalk::allItems;
-    /** "ClassTypes" items go to the object-attribute reader (which adds nothing today). */
+    /** "ClassTypes" items go to the object-attribute reader. */
     bool classTypesToObjectParser = false;
     StateReading stateReading = StateReading::flag;
 
@@ -325,7 +351,14 @@ struct RuleDescriptor
     std::string dualOutputChannelChoices;
 };
 
-/** Fills the descriptor's output-channel fragments from its prefix; returns it. */
+/**
+ * A descriptor of a collection's rule: its Sections named with sectionPrefix, its report
+ * switch's default, and its log prefix the base name of sourceFile (the rule's __FILE__).
+ */
+RuleDescriptor collectionRule(
+    std::string_view sourceFile, const char* sectionPrefix, bool reportSwitchDefault);
+
+/** Derives what the descriptor leaves empty, and makes its output-channel fragments. */
 RuleDescriptor finishDescriptor(RuleDescriptor descriptor);
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings

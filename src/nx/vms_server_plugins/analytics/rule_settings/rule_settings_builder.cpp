@@ -1,6 +1,7 @@
 #include "rule_settings_builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <map>
 
@@ -24,6 +25,9 @@ namespace {
 constexpr char kPostGetFail[] = "Post Get Request Fail";
 constexpr char kPostGetAbilityFail[] = "Post Get Ability Request Fail";
 constexpr char kPostSetFail[] = "Post Set Request Fail";
+
+/** A whole day, the end of a day's schedule entry. */
+constexpr int kSecondsPerDay = 24 * 60 * 60;
 
 const char* flagText(bool value) { return value ? "true" : "false"; }
 
@@ -75,6 +79,7 @@ void ValueRef::set(RuleValues& values, int value) const
 
 namespace {
 
+// Contiguous, so that the pieces and the usual trio are views of one table.
 const CameraKey kBasicCameraKeys[] = {
     {kParamEnableFlag, flagValue(&RuleValues::enableFlag)},
     {kParamAlarmInterval, numberValue(&RuleValues::alarmInterval)},
@@ -85,9 +90,15 @@ const HostSetting kBasicConfigSettings[] = {
     {kSuffixEnable, SettingKind::flag, flagValue(&RuleValues::enableFlag),
         ModelGroup::config, "Enable"},
     {kSuffixAlarmInterval, SettingKind::number, numberValue(&RuleValues::alarmInterval),
-        ModelGroup::config, "Alarm Interval(1-1800S)", 1, 1, 1800},
+        ModelGroup::config, "Alarm Interval(1-1800S)", kAlarmIntervalMin, kAlarmIntervalMin,
+        kAlarmIntervalMax},
     {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
-        ModelGroup::config, "Sensitivity", 1, 1, 5},
+        ModelGroup::config, "Sensitivity", 1, 1, kSensitivityMax},
+};
+
+const HostSetting kPercentSensitivitySetting[] = {
+    {kSuffixSensitivity, SettingKind::number, numberValue(&RuleValues::sensitivity),
+        ModelGroup::config, "Sensitivity", 1, 1, kPercentScale},
 };
 
 const CameraKey kLimitTypeCameraKeys[] = {
@@ -135,7 +146,16 @@ const HostSetting kActionHostSettings[] = {
 } // namespace
 
 Table<CameraKey> basicCameraKeys() { return kBasicCameraKeys; }
+Table<CameraKey> enableCameraKey() { return {kBasicCameraKeys, 1}; }
+Table<CameraKey> alarmIntervalCameraKey() { return {kBasicCameraKeys + 1, 1}; }
+Table<CameraKey> sensitivityCameraKey() { return {kBasicCameraKeys + 2, 1}; }
 Table<HostSetting> basicConfigSettings() { return kBasicConfigSettings; }
+Table<HostSetting> enableSetting() { return {kBasicConfigSettings, 1}; }
+Table<HostSetting> alarmIntervalSetting() { return {kBasicConfigSettings + 1, 1}; }
+
+Table<HostSetting> sensitivitySetting() { return {kBasicConfigSettings + 2, 1}; }
+Table<HostSetting> percentSensitivitySetting() { return kPercentSensitivitySetting; }
+
 Table<CameraKey> limitTypeCameraKeys() { return kLimitTypeCameraKeys; }
 Table<HostSetting> limitTypeSetting() { return kLimitTypeSetting; }
 Table<CameraKey> snapshotCameraKey() { return kSnapshotCameraKey; }
@@ -188,8 +208,43 @@ HostSetting numberWhileOn(const char* suffix, ValueRef value, const char* captio
     return setting;
 }
 
+RuleDescriptor collectionRule(
+    std::string_view sourceFile, const char* sectionPrefix, bool reportSwitchDefault)
+{
+    RuleDescriptor descriptor;
+    descriptor.logPrefix = std::string(nx::kit::debug::fileBaseName(sourceFile));
+    descriptor.sectionPrefix = sectionPrefix;
+    descriptor.reportSwitchDefault = reportSwitchDefault;
+    return descriptor;
+}
+
+namespace {
+
+/** "Get" + "perimeterParam" + ":" gives "GetPerimeterParam:". */
+std::string requestLabel(const char* verb, const std::string& type)
+{
+    std::string label = verb + type + ":";
+    const size_t first = std::strlen(verb);
+    if (label.size() > first && label[first] >= 'a' && label[first] <= 'z')
+        label[first] = static_cast<char>(label[first] - 'a' + 'A');
+    return label;
+}
+
+void deriveIfEmpty(std::string& field, std::string derived)
+{
+    if (field.empty())
+        field = std::move(derived);
+}
+
+} // namespace
+
 RuleDescriptor finishDescriptor(RuleDescriptor descriptor)
 {
+    deriveIfEmpty(descriptor.setType, descriptor.paramType);
+    deriveIfEmpty(descriptor.getLabel, requestLabel("Get", descriptor.paramType));
+    deriveIfEmpty(descriptor.abilityLabel, requestLabel("Get", descriptor.abilityType));
+    deriveIfEmpty(descriptor.setLabel, requestLabel("Set", descriptor.setType));
+    deriveIfEmpty(descriptor.eventCaption, descriptor.prefix);
     descriptor.singleOutputChannelChoices = makeOutputChannelChoices(descriptor.prefix, false);
     descriptor.dualOutputChannelChoices = makeOutputChannelChoices(descriptor.prefix, true);
     return descriptor;
@@ -441,10 +496,8 @@ void RuleSettingsBuilder::readHostSetting(const HostSetting& setting, SettingsMa
     {
         // Never added to the host's values: only a number the dialog shows is taken.
         const auto found = values.find(name);
-        if (setting.presentWhile.get(m_values) == 0 || found == values.end())
-            return;
-        if (const auto number = parseInt(found->second))
-            setting.value.set(m_values, *number);
+        if (setting.presentWhile.get(m_values) != 0 && found != values.end())
+            readHostNumber(setting, name, found->second);
         return;
     }
     const std::string& text = values[name];
@@ -455,36 +508,16 @@ void RuleSettingsBuilder::readHostSetting(const HostSetting& setting, SettingsMa
             setting.value.set(m_values, toBool(text) ? 1 : 0);
             break;
         case SettingKind::choice:
-        {
-            int code = setting.choiceFallback;
-            for (const Choice& choice: setting.choices)
-            {
-                if (text == std::string(m_d.prefix) + choice.suffix)
-                    code = choice.code;
-            }
-            setting.value.set(m_values, code);
+            setting.value.set(m_values, choiceCode(setting, text));
             break;
-        }
         case SettingKind::banner:
             break;
         case SettingKind::number:
-            if (const auto number = parseInt(text))
-                setting.value.set(m_values, *number);
+            readHostNumber(setting, name, text);
             break;
         case SettingKind::limitType:
-        {
-            m_values.targetTypeEnable = true;
-            const std::string prefix = m_d.prefix;
-            if (text == prefix + kSuffixLimitTypeClose)
-                m_values.targetTypeEnable = false;
-            else if (text == prefix + kSuffixLimitTypePersonCar)
-                m_values.targetType = 0;
-            else if (text == prefix + kSuffixLimitTypePerson)
-                m_values.targetType = 1;
-            else if (text == prefix + kSuffixLimitTypeCar)
-                m_values.targetType = 2;
+            readLimitType(text);
             break;
-        }
         case SettingKind::outputChannel:
             m_values.alarmOut =
                 text.find(std::string(m_d.prefix) + kSuffixOutputChannel1) != std::string::npos;
@@ -492,6 +525,50 @@ void RuleSettingsBuilder::readHostSetting(const HostSetting& setting, SettingsMa
                 text.find(std::string(m_d.prefix) + kSuffixOutputChannel2) != std::string::npos;
             break;
     }
+}
+
+void RuleSettingsBuilder::readHostNumber(
+    const HostSetting& setting, const std::string& name, const std::string& text)
+{
+    const auto number = parseInt(text);
+    if (!number)
+        return;
+    // The camera gets only what the model offers: its declared range, or the camera's own.
+    const bool cameraRange = setting.lowValue.isSet() && setting.highValue.isSet();
+    const int low = cameraRange ? setting.lowValue.get(m_values) : setting.minValue;
+    const int high = cameraRange ? setting.highValue.get(m_values) : setting.maxValue;
+    const int taken = low <= high ? std::clamp(*number, low, high) : *number;
+    if (taken != *number)
+    {
+        log() << m_d.className << "::applyCurrentSetting " << name << ":" << *number
+            << " taken as " << taken;
+    }
+    setting.value.set(m_values, taken);
+}
+
+int RuleSettingsBuilder::choiceCode(const HostSetting& setting, const std::string& text) const
+{
+    int code = setting.choiceFallback;
+    for (const Choice& choice: setting.choices)
+    {
+        if (text == std::string(m_d.prefix) + choice.suffix)
+            code = choice.code;
+    }
+    return code;
+}
+
+void RuleSettingsBuilder::readLimitType(const std::string& text)
+{
+    m_values.targetTypeEnable = true;
+    const std::string prefix = m_d.prefix;
+    if (text == prefix + kSuffixLimitTypeClose)
+        m_values.targetTypeEnable = false;
+    else if (text == prefix + kSuffixLimitTypePersonCar)
+        m_values.targetType = 0;
+    else if (text == prefix + kSuffixLimitTypePerson)
+        m_values.targetType = 1;
+    else if (text == prefix + kSuffixLimitTypeCar)
+        m_values.targetType = 2;
 }
 
 void RuleSettingsBuilder::writeHostSetting(const HostSetting& setting, SettingsMap& values) const
@@ -590,7 +667,7 @@ void RuleSettingsBuilder::applyDefaultSchedule()
     if (m_d.defaultSchedule == DefaultSchedule::whenEnabledWithFigure && m_figures->count() < 1)
         return;
     for (int day = 0; day < kMaxScheduleEntries; ++day)
-        m_values.schedule[static_cast<size_t>(day)] = ScheduleEntry{day, 0, 86400};
+        m_values.schedule[static_cast<size_t>(day)] = ScheduleEntry{day, 0, kSecondsPerDay};
     m_values.weekDayCount = kMaxScheduleEntries;
 }
 
@@ -642,7 +719,7 @@ std::string RuleSettingsBuilder::getLimitTypeSetting() const
 
 std::string RuleSettingsBuilder::buildSetReqUrl() const
 {
-    std::string path = requestPath("set", m_d.setType);
+    std::string path = requestPath("set", m_d.setType.c_str());
     for (const CameraKey& cameraKey: m_d.cameraKeys)
     {
         if (cameraKey.write == CameraWrite::whenDualOutput && m_values.alarmOutCount <= 1)

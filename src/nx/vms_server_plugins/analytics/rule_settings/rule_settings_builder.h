@@ -101,6 +101,11 @@ private:
     bool readAbilityKey(const std::string& key, const std::string& value);
     // Host settings.
     void readHostSetting(const HostSetting& setting, SettingsMap& values);
+    /** A host number within the range that the model declares for it (logged when not). */
+    void readHostNumber(
+        const HostSetting& setting, const std::string& name, const std::string& text);
+    int choiceCode(const HostSetting& setting, const std::string& text) const;
+    void readLimitType(const std::string& text);
     void writeHostSetting(const HostSetting& setting, SettingsMap& values) const;
     int applyFigureSettings(SettingsMap& values, std::string& errorText);
     void applyDefaultSchedule();
