@@ -52,8 +52,12 @@ std::string expand(const uint8_t* data, size_t size)
 class PieceSource: public ReplyByteSource
 {
 public:
-    PieceSource(std::string bytes, uint8_t pieces, ExchangeError end):
-        m_bytes(std::move(bytes)), m_largest(kLargestPieces[pieces % 8]), m_state(pieces | 0x100u), m_end(end)
+    PieceSource(std::string_view bytes, uint8_t pieces, ExchangeError end):
+        m_bytes(bytes),
+        // Long replies in tiny pieces find nothing that short ones do not, only slowly.
+        m_largest(std::max(kLargestPieces[pieces % 8], m_bytes.size() / 256)),
+        m_state(pieces | 0x100u),
+        m_end(end)
     {
     }
 
@@ -76,7 +80,7 @@ public:
     }
 
 private:
-    const std::string m_bytes;
+    const std::string_view m_bytes;
     const size_t m_largest;
     uint32_t m_state;
     const ExchangeError m_end;

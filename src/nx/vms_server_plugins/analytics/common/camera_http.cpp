@@ -286,6 +286,7 @@ bool keepModuleLoaded()
 {
     static const bool kept = []()
         {
+            // The handle is never closed: the module stays for the life of the process.
             void* const marker = const_cast<char*>(&kModuleMarker);
             Dl_info info{};
             if (dladdr(marker, &info) && info.dli_fname
