@@ -14,7 +14,8 @@ class CameraOperation
 {
 public:
     /** name: a fixed text for log lines ("settings", "agent creation", ...). A scope opened
-     *  inside another one on the same thread joins it. Never throws. */
+     *  inside another one on the same thread joins it; a scope ends on the thread that opened
+     *  it (keep it on the stack). Never throws. */
     explicit CameraOperation(const char* name);
     /** The outermost scope logs, per camera, how many calls it skipped. */
     ~CameraOperation();
