@@ -153,6 +153,12 @@ TEST(HostCli, PluginsGetAUtilityProvider)
     }
 }
 
+#if defined(_WIN32)
+constexpr bool kHostTextMayBeAnyBytes = false; //< A Windows command line carries UTF-16.
+#else
+constexpr bool kHostTextMayBeAnyBytes = true;
+#endif
+
 // Camera text that is not UTF-8 reaches the output as U+FFFD; the object and its best shot stay.
 TEST(HostCli, TextThatIsNotUtf8BecomesReplacementCharacters)
 {
@@ -177,9 +183,12 @@ TEST(HostCli, TextThatIsNotUtf8BecomesReplacementCharacters)
             R"(</tt:Source><tt:Data><tt:SimpleItem Name="ObjectId" Value="17"/><tt:SimpleItem Name="PlateNumber" Value=")"
             + c.plate + R"("/><tt:SimpleItem Name="Image" Value="/9j/2Q=="/></tt:Data></tt:Message></wsnt:Message>)"
             R"(</wsnt:NotificationMessage></tt:Event></tt:MetadataStream>)";
-        // From a file: a command line on Windows passes no bytes that are not UTF-8.
-        const auto run = runCliWithLog(dir, {"run", "4", "--url", camera.deviceUrl(1), "--login", "admin",
-            "--password-file", password, "video", "5", "metadata", dir.write("plate.xml", plate), "5"});
+        // The camera text from a file, the host text on the command line.
+        std::vector<std::string> arguments{"run", "4", "--url", camera.deviceUrl(1), "--login", "admin",
+            "--password-file", password, "video", "5", "metadata", dir.write("plate.xml", plate), "5"};
+        if (kHostTextMayBeAnyBytes)
+            arguments.insert(arguments.end(), {"active", "\xFF\xFE", "-"}); //< Host text echoed as well.
+        const auto run = runCliWithLog(dir, arguments);
         EXPECT_EQ(run.status, 0) << run.out;
         // The JSON reader refuses text that is not UTF-8: each line is one valid object.
         std::vector<nlohmann::json> lines;
@@ -189,11 +198,15 @@ TEST(HostCli, TextThatIsNotUtf8BecomesReplacementCharacters)
             lines.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false));
             EXPECT_TRUE(lines.back().is_object()) << line;
         }
-        ASSERT_EQ(lines.size(), 5U) << run.out;
+        ASSERT_EQ(lines.size(), kHostTextMayBeAnyBytes ? 6U : 5U) << run.out;
         EXPECT_EQ(lines[2]["packet"], "object") << run.out;
         EXPECT_EQ(lines[2]["objects"][0]["attributes"][0],
             (nlohmann::json{{"name", "PlateNumber"}, {"value", c.shown}, {"confidence", 1.0}})) << run.out;
         EXPECT_EQ(lines[3]["packet"], "bestShot");
+        if (kHostTextMayBeAnyBytes)
+        {
+            EXPECT_EQ(lines[5]["name"], replacement + replacement);
+        }
     }
 }
 
