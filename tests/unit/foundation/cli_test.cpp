@@ -7,8 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <host/module_host.h>
+#include <nlohmann/json.hpp>
 
 #include "support/camera_simulator.h"
 #include "support/process_runner.h"
@@ -115,9 +114,14 @@ TEST(HostCli, UsageErrorsSayWhatIsWrong)
     };
     for (const auto& c: cases)
     {
-        const auto run = runCliWithLog(dir, c.arguments);
+        auto run = runCliWithLog(dir, c.arguments);
         EXPECT_EQ(run.status, 2) << c.message;
         EXPECT_EQ(run.out, "") << c.message;
+        for (auto& line: run.logLines)
+        {
+            if (!line.empty() && line.back() == '\r') //< Standard error in text mode on Windows.
+                line.pop_back();
+        }
         EXPECT_EQ(run.logLines, (std::vector<std::string>{c.message, "Try 'kx_host_cli --help'."}));
     }
     const auto help = runCliWithLog(dir, {"--help"});
@@ -149,6 +153,12 @@ TEST(HostCli, PluginsGetAUtilityProvider)
     }
 }
 
+#if defined(_WIN32)
+constexpr bool kHostTextMayBeAnyBytes = false; //< A Windows command line carries UTF-16.
+#else
+constexpr bool kHostTextMayBeAnyBytes = true;
+#endif
+
 // Camera text that is not UTF-8 reaches the output as U+FFFD; the object and its best shot stay.
 TEST(HostCli, TextThatIsNotUtf8BecomesReplacementCharacters)
 {
@@ -173,23 +183,30 @@ TEST(HostCli, TextThatIsNotUtf8BecomesReplacementCharacters)
             R"(</tt:Source><tt:Data><tt:SimpleItem Name="ObjectId" Value="17"/><tt:SimpleItem Name="PlateNumber" Value=")"
             + c.plate + R"("/><tt:SimpleItem Name="Image" Value="/9j/2Q=="/></tt:Data></tt:Message></wsnt:Message>)"
             R"(</wsnt:NotificationMessage></tt:Event></tt:MetadataStream>)";
-        const auto run = runCliWithLog(dir, {"run", "4", "--url", camera.deviceUrl(1), "--login", "admin",
-            "--password-file", password, "video", "5", "metadata-text", plate, "5", "active", "\xFF\xFE", "-"});
+        // The camera text from a file, the host text on the command line.
+        std::vector<std::string> arguments{"run", "4", "--url", camera.deviceUrl(1), "--login", "admin",
+            "--password-file", password, "video", "5", "metadata", dir.write("plate.xml", plate), "5"};
+        if (kHostTextMayBeAnyBytes)
+            arguments.insert(arguments.end(), {"active", "\xFF\xFE", "-"}); //< Host text echoed as well.
+        const auto run = runCliWithLog(dir, arguments);
         EXPECT_EQ(run.status, 0) << run.out;
-        EXPECT_EQ(kx::host::validUtf8(run.out), run.out);
+        // The JSON reader refuses text that is not UTF-8: each line is one valid object.
         std::vector<nlohmann::json> lines;
-        for (std::istringstream out(run.out); !out.eof();)
+        std::istringstream out(run.out);
+        for (std::string line; std::getline(out, line);)
         {
-            std::string line;
-            if (std::getline(out, line))
-                lines.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false));
+            lines.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false));
+            EXPECT_TRUE(lines.back().is_object()) << line;
         }
-        ASSERT_EQ(lines.size(), 6U) << run.out;
+        ASSERT_EQ(lines.size(), kHostTextMayBeAnyBytes ? 6U : 5U) << run.out;
         EXPECT_EQ(lines[2]["packet"], "object") << run.out;
         EXPECT_EQ(lines[2]["objects"][0]["attributes"][0],
             (nlohmann::json{{"name", "PlateNumber"}, {"value", c.shown}, {"confidence", 1.0}})) << run.out;
         EXPECT_EQ(lines[3]["packet"], "bestShot");
-        EXPECT_EQ(lines[5]["name"], replacement + replacement);
+        if (kHostTextMayBeAnyBytes)
+        {
+            EXPECT_EQ(lines[5]["name"], replacement + replacement);
+        }
     }
 }
 
