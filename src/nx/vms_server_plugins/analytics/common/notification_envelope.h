@@ -5,6 +5,7 @@
 // message's PropertyOperation, Source, Key and Data. What a plug-in makes of the Data items is
 // its own. Lookups go by local name, ignoring case (utils.h).
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
