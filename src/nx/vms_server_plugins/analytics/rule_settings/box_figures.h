@@ -24,6 +24,9 @@ public:
     const std::array<PolygonRegion, kMaxRegions>& boxes() const { return regions(); }
 
 private:
+    /** topX, topY, width or height of the box at the cursor. */
+    ReplyLine readCorner(const std::string& key, const std::string& value);
+
     int m_boxCursor = -1;
     FigurePoint m_corner; //< The current box's first corner, to which width and height add.
 };

@@ -112,69 +112,70 @@ bool PolygonFigures::checkCursors(const RuleDescriptor& d) const
 ReplyLine PolygonFigures::readReplyLine(
     const std::string& key, const std::string& value, const RuleDescriptor& d)
 {
+    const bool isX = key == kParamPointX;
+    if (isX || key == kParamPointY)
+        return readCoordinate(isX, value);
     const bool isRegionCount = key == kParamRegionCount;
     const bool isRegionCursor = isOneOf(key, kParamRegionBegin, kParamNextRegionUrl);
     const bool isPointCount = key == kParamPointCount;
     const bool isPointCursor = isOneOf(key, kParamPointBegin, kParamNextPointUrl);
-    const bool isX = key == kParamPointX;
-    const bool isY = key == kParamPointY;
-    if (!(isRegionCount || isRegionCursor || isPointCount || isPointCursor || isX || isY))
+    if (!(isRegionCount || isRegionCursor || isPointCount || isPointCursor))
         return ReplyLine::notMine;
-
-    if (isX || isY)
-    {
-        if (m_regionCursor < 0 || m_pointCursor < 0)
-            return ReplyLine::taken;
-        const auto number = parseFloat(value);
-        // Kept within 0..100, so that no stale vertex goes back with the next write.
-        const auto coordinate = number ? cameraPercent(*number) : std::nullopt;
-        if (!coordinate)
-            return ReplyLine::taken;
-        auto& point = m_regions[static_cast<size_t>(m_regionCursor)]
-            .points[static_cast<size_t>(m_pointCursor)];
-        (isX ? point.x : point.y) = *coordinate;
-        return ReplyLine::taken;
-    }
 
     const auto number = parseInt(value);
     if (!number)
         return ReplyLine::taken;
-
     if (isRegionCount)
-    {
         m_regionCount = std::clamp(*number, 0, kMaxRegions);
-    }
     else if (isRegionCursor)
+        return moveRegionCursor(*number, d);
+    else if (isPointCount && m_regionCursor >= 0)
+        m_regions[static_cast<size_t>(m_regionCursor)].pointCount =
+            std::clamp(*number, 0, kMaxPoints);
+    else if (isPointCursor)
+        return movePointCursor(*number, d);
+    return ReplyLine::taken;
+}
+
+ReplyLine PolygonFigures::readCoordinate(bool isX, const std::string& value)
+{
+    if (m_regionCursor < 0 || m_pointCursor < 0)
+        return ReplyLine::taken;
+    const auto number = parseFloat(value);
+    // Kept within 0..100, so that no stale vertex goes back with the next write.
+    const auto coordinate = number ? cameraPercent(*number) : std::nullopt;
+    if (!coordinate)
+        return ReplyLine::taken;
+    auto& point =
+        m_regions[static_cast<size_t>(m_regionCursor)].points[static_cast<size_t>(m_pointCursor)];
+    (isX ? point.x : point.y) = *coordinate;
+    return ReplyLine::taken;
+}
+
+ReplyLine PolygonFigures::moveRegionCursor(int number, const RuleDescriptor& d)
+{
+    const long long index = static_cast<long long>(number) - 1;
+    if (index < 0 || index >= kMaxRegions)
     {
-        const long long index = static_cast<long long>(*number) - 1;
-        if (index < 0 || index >= kMaxRegions)
-        {
-            logRegionCursorStop(d, index, m_regionCount);
-            return ReplyLine::stop;
-        }
-        m_regionCursor = static_cast<int>(index);
-        m_pointCursor = -1;
-        m_regions[static_cast<size_t>(m_regionCursor)].pointCount = 0;
+        logRegionCursorStop(d, index, m_regionCount);
+        return ReplyLine::stop;
     }
-    else if (isPointCount)
+    m_regionCursor = static_cast<int>(index);
+    m_pointCursor = -1;
+    m_regions[static_cast<size_t>(m_regionCursor)].pointCount = 0;
+    return ReplyLine::taken;
+}
+
+ReplyLine PolygonFigures::movePointCursor(int number, const RuleDescriptor& d)
+{
+    const long long index = static_cast<long long>(number) - 1;
+    if (index < 0 || index >= kMaxPoints)
     {
-        if (m_regionCursor >= 0)
-        {
-            m_regions[static_cast<size_t>(m_regionCursor)].pointCount =
-                std::clamp(*number, 0, kMaxPoints);
-        }
+        logPointCursorStop(d, m_regionCursor, index, m_regionCursor >= 0
+            ? m_regions[static_cast<size_t>(m_regionCursor)].pointCount : 0);
+        return ReplyLine::stop;
     }
-    else // Point cursor.
-    {
-        const long long index = static_cast<long long>(*number) - 1;
-        if (index < 0 || index >= kMaxPoints)
-        {
-            logPointCursorStop(d, m_regionCursor, index, m_regionCursor >= 0
-                ? m_regions[static_cast<size_t>(m_regionCursor)].pointCount : 0);
-            return ReplyLine::stop;
-        }
-        m_pointCursor = static_cast<int>(index);
-    }
+    m_pointCursor = static_cast<int>(index);
     return ReplyLine::taken;
 }
 

@@ -110,6 +110,10 @@ public:
     std::string buildQuery() const override;
 
 private:
+    ReplyLine readCoordinate(bool isX, const std::string& value);
+    ReplyLine moveRegionCursor(int number, const RuleDescriptor& d);
+    ReplyLine movePointCursor(int number, const RuleDescriptor& d);
+
     int m_regionCursor = -1;
     int m_pointCursor = -1;
 };
