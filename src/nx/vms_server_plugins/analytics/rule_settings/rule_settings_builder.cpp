@@ -393,7 +393,7 @@ int RuleSettingsBuilder::parseGetAbilityReqCommand(const std::string& reply)
     forEachReplyLine(reply,
         [this](const std::string& key, const std::string& value)
         {
-            if (readOwnAbilityLine(key, value) || readAbilityKey(key, value))
+            if (readAbilityKey(key, value))
                 return true;
             const bool isOutputs = key == kParamAlarmOutCount;
             if (!isOutputs && key != kParamMaxRegionNum)
@@ -840,11 +840,6 @@ void RuleSettingsBuilder::restoreActiveSettingState()
     m_savedActiveSwitch.reset();
 }
 
-bool RuleSettingsBuilder::readOwnAbilityLine(const std::string&, const std::string&)
-{
-    return false;
-}
-
 void RuleSettingsBuilder::logRequest(
     const char* operation, const std::string& path, const std::string& reply) const
 {
@@ -860,20 +855,12 @@ bool RuleSettingsBuilder::readState(const std::string& /*name*/, const std::stri
     return toBool(value);
 }
 
-void RuleSettingsBuilder::onClassTypes(const std::string& value, NotificationWalk& walk) const
+void RuleSettingsBuilder::readClassTypes(const std::string& value, NotificationWalk& walk) const
 {
     if (!m_d.classTypesToObjectParser)
         return;
     std::map<std::string, std::string> attributes;
     parseObjectByType(value.c_str(), walk.data, attributes, walk.bestShots);
-}
-
-void RuleSettingsBuilder::onDataItem(const std::string&, const std::string&, NotificationWalk&) const
-{
-}
-
-void RuleSettingsBuilder::completeEvent(NotificationWalk&) const
-{
 }
 
 bool RuleSettingsBuilder::isStateItem(const char* name) const
@@ -915,8 +902,6 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
 
     NotificationWalk walk{findChildElement(message, kXmlData), bestShots, nullptr, false};
     walkDataItems(walk);
-    if (walk.event)
-        completeEvent(walk);
     return walk.event;
 }
 
@@ -1011,15 +996,11 @@ void RuleSettingsBuilder::walkDataItems(NotificationWalk& walk) const
             {
                 if (m_d.notificationLogs.classTypes)
                     log() << "parse ClassType:" << value;
-                onClassTypes(value, walk);
+                readClassTypes(value, walk);
             }
             else if (const LoggedItem* logged = loggedItem(name))
             {
                 log() << logged->label << value;
-            }
-            else
-            {
-                onDataItem(name, value, walk);
             }
         }
         if (walk.stop || m_d.dataWalk == DataWalk::firstItemOnly)
