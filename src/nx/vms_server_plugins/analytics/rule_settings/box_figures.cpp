@@ -34,18 +34,18 @@ void BoxFigures::beginReply()
     m_corner = {};
 }
 
-bool BoxFigures::checkCursors(const RuleDescriptor& d) const
+bool BoxFigures::checkCursors() const
 {
     if (m_boxCursor >= m_regionCount)
     {
-        logRegionCursorStop(d, m_boxCursor, m_regionCount);
+        logRegionCursorStop(m_boxCursor, m_regionCount);
         return false;
     }
     return true;
 }
 
 ReplyLine BoxFigures::readReplyLine(
-    const std::string& key, const std::string& value, const RuleDescriptor& d)
+    const std::string& key, const std::string& value)
 {
     const bool isCount = key == kParamMotionDetectionAreaCount;
     const bool isCursor =
@@ -66,7 +66,7 @@ ReplyLine BoxFigures::readReplyLine(
     const long long index = static_cast<long long>(*number) - 1;
     if (index < 0 || index >= kMaxRegions)
     {
-        logRegionCursorStop(d, index, m_regionCount);
+        logRegionCursorStop(index, m_regionCount);
         return ReplyLine::stop;
     }
     m_boxCursor = static_cast<int>(index);

@@ -16,9 +16,9 @@ public:
     BoxFigures();
 
     void beginReply() override;
-    bool checkCursors(const RuleDescriptor& descriptor) const override;
+    bool checkCursors() const override;
     ReplyLine readReplyLine(
-        const std::string& key, const std::string& value, const RuleDescriptor& descriptor) override;
+        const std::string& key, const std::string& value) override;
     std::string buildQuery() const override;
 
     const std::array<PolygonRegion, kMaxRegions>& boxes() const { return regions(); }

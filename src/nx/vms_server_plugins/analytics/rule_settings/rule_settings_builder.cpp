@@ -260,6 +260,7 @@ RuleSettingsBuilder::RuleSettingsBuilder(
     m_reportEnabled(true),
     m_figures(figures ? std::move(figures) : std::make_unique<PolygonFigures>())
 {
+    m_figures->setLogNames(descriptor.logPrefix, descriptor.className);
     m_values.maxRegionNum = descriptor.maxRegionNumStart;
     for (const OwnValue& own: descriptor.ownValues)
         m_values.setOwnValue(own.name, own.defaultValue);
@@ -428,11 +429,11 @@ int RuleSettingsBuilder::parseGetReqCommand(const std::string& reply)
     forEachReplyLine(reply,
         [&](const std::string& key, const std::string& value)
         {
-            if (!m_figures->checkCursors(m_d) || !schedule.cursorInBounds())
+            if (!m_figures->checkCursors() || !schedule.cursorInBounds())
                 return false;
             if (readCameraKey(key, value))
                 return true;
-            switch (m_figures->readReplyLine(key, value, m_d))
+            switch (m_figures->readReplyLine(key, value))
             {
                 case ReplyLine::stop: return false;
                 case ReplyLine::taken: return true;
@@ -479,7 +480,7 @@ std::string RuleSettingsBuilder::figureSettingName(int number) const
 
 int RuleSettingsBuilder::parseFigureSetting(const std::string& text, std::string& errorText)
 {
-    return m_figures->applyFigure(text, m_d, errorText);
+    return m_figures->applyFigure(text, errorText);
 }
 
 std::string RuleSettingsBuilder::buildFigureSetting(int number) const
