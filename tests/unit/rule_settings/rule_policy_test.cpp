@@ -58,7 +58,6 @@ RuleDescriptor makeDescriptor(DataWalk walk)
     d.ownValues = kOwnValues;
     d.abilityKeys = kLimitKeys;
     d.setTransportFailure = ErrorUpdate::append;
-    d.logParamReadTransportFailure = true;
     d.scheduleReply = ScheduleReply::firstEntryUncounted;
     d.defaultSchedule = DefaultSchedule::whenEnabled;
     d.dataWalk = walk;
@@ -85,6 +84,12 @@ public:
     using RuleSettingsBuilder::buildSetReqUrl;
     using RuleSettingsBuilder::parseGetAbilityReqCommand;
     using RuleSettingsBuilder::parseGetReqCommand;
+
+protected:
+    void onParamReadFailed(int result) const override
+    {
+        log() << "postGetReqCommand Fail nRet:" << result;
+    }
 };
 
 TEST(RulePolicy, OwnValuesFragmentsAndDefaultScheduleWithoutFigure)

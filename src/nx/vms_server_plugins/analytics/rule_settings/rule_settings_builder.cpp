@@ -334,11 +334,10 @@ int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
         if (const int result = sendRequest(path, reply); result != 0)
         {
             errorText += kPostGetFail;
-            if (m_d.logParamReadTransportFailure)
-                log() << "postGetReqCommand Fail nRet:" << result;
+            onParamReadFailed(result);
             return -1;
         }
-        logRequest("postGetReqCommand", path, reply);
+        onRequestAnswered("postGetReqCommand", path, reply);
         const int result = parseGetReqCommand(reply);
         if (result != 0)
         {
@@ -370,8 +369,7 @@ int RuleSettingsBuilder::postGetAbilityReqCommand(std::string& errorText)
         const int result = parseGetAbilityReqCommand(reply);
         if (result != 0)
         {
-            if (m_d.abilityErrorWithdrawsRule)
-                withdrawRule();
+            onAbilityRefused();
             errorText += std::string(m_d.abilityLabel) + reply;
         }
         return result;
@@ -750,7 +748,7 @@ int RuleSettingsBuilder::postSetReqCommand(std::string& errorText)
             errorText += kPostSetFail;
         return -1;
     }
-    logRequest("postSetReqCommand", path, reply);
+    onRequestAnswered("postSetReqCommand", path, reply);
     const int result = parseSetReqCommand(reply);
     if (result != 0)
     {
@@ -841,16 +839,6 @@ void RuleSettingsBuilder::restoreActiveSettingState()
     m_savedActiveSwitch.reset();
 }
 
-void RuleSettingsBuilder::logRequest(
-    const char* operation, const std::string& path, const std::string& reply) const
-{
-    // The path carries no credentials: they travel in the Authorization header only.
-    if (!m_d.logRequests)
-        return;
-    log() << m_d.className << "::" << operation << " urlRequest:" << path;
-    log() << m_d.className << "::" << operation << " urlResponse:" << reply;
-}
-
 bool RuleSettingsBuilder::readState(const std::string& /*name*/, const std::string& value) const
 {
     return toBool(value);
@@ -893,8 +881,7 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
 {
     if (!isReportEnabled() || !isRuleSupported())
         return nullptr;
-    if (m_d.notificationLogs.offered)
-        log() << m_d.notificationLogs.offered;
+    onNotificationOffered();
 
     const tinyxml2::XMLElement* message = matchingMessage(notification);
     if (!message || !isOwnVideoSource(message))

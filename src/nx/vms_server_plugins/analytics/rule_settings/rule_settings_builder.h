@@ -73,8 +73,20 @@ protected:
     std::string getOutputChannelSetting() const;
     std::string getLimitTypeSetting() const;
 
+    // What single rules add, each in the rule's own file; the defaults do nothing.
     /** The state that a state item's value gives; by default toBool of it. */
     virtual bool readState(const std::string& name, const std::string& value) const;
+    /** The parameter read found no camera (the transport's result). */
+    virtual void onParamReadFailed(int /*result*/) const {}
+    /** The camera refused the limits read with an error reply. */
+    virtual void onAbilityRefused() {}
+    /** A parameter read or set request has its reply. */
+    virtual void onRequestAnswered(const char* /*operation*/, const std::string& /*path*/,
+        const std::string& /*reply*/) const
+    {
+    }
+    /** A notification is offered to the rule while it reports. */
+    virtual void onNotificationOffered() const {}
 
     /** A log line opened by the rule's own file name. */
     nx::kit::debug::LogLine log() const { return nx::kit::debug::LogLine(m_d.logPrefix); }
@@ -101,8 +113,6 @@ private:
     int applyFigureSettings(SettingsMap& values, std::string& errorText);
     void applyDefaultSchedule();
     const HostSetting* activeSwitchSetting() const;
-    // Requests.
-    void logRequest(const char* operation, const std::string& path, const std::string& reply) const;
     // Notification.
     nx::sdk::Ptr<nx::sdk::analytics::EventMetadata> parseNotification(
         const tinyxml2::XMLElement* notification, MetadataPacketList& bestShots) const;
