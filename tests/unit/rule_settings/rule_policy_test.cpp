@@ -1,9 +1,7 @@
-// The rule base's policies and hooks, through a rule made for the test: choices in combinations
-// that no shipped rule has.
+// The rule base's policies, through a rule made for the test and its public operations: choices
+// in combinations that no shipped rule has.
 
 #include <gtest/gtest.h>
-
-#include <nx/sdk/attribute.h>
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/rule_settings/rule_settings_builder.h>
@@ -31,7 +29,8 @@ const HostSetting kOwnSettings[] = {
 };
 const HostSetting kSnapshot[] = {{".snapshot", SettingKind::flag,
     flagValue(&RuleValues::alarmSnap), ModelGroup::action, "Snapshot"}};
-const OwnValue kOwnValues[] = {{kParamDraw, 0}, {kParamMinLeftTime, 5}};
+const OwnValue kOwnValues[] = {{kParamDraw, 0}, {kParamMinLeftTime, 5}, {"limit", 0}};
+const CameraKey kLimitKeys[] = {{"limit", ownNumber("limit")}};
 const char* const kStateItems[] = {"IsA", "IsB"};
 
 RuleDescriptor makeDescriptor(DataWalk walk)
@@ -57,8 +56,8 @@ RuleDescriptor makeDescriptor(DataWalk walk)
     d.cameraKeys = composeTables<CameraKey>({kOwnKeys, alarmCameraKeys(), kAfterAlarm});
     d.hostSettings = composeTables<HostSetting>({kOwnSettings, actionHostSettings(), kSnapshot});
     d.ownValues = kOwnValues;
+    d.abilityKeys = kLimitKeys;
     d.setTransportFailure = ErrorUpdate::append;
-    d.logParamReadTransportFailure = true;
     d.scheduleReply = ScheduleReply::firstEntryUncounted;
     d.defaultSchedule = DefaultSchedule::whenEnabled;
     d.dataWalk = walk;
@@ -86,37 +85,11 @@ public:
     using RuleSettingsBuilder::parseGetAbilityReqCommand;
     using RuleSettingsBuilder::parseGetReqCommand;
 
-    int limit = 0;
-
 protected:
-    bool readOwnAbilityLine(const std::string& key, const std::string& value) override
+    void onParamReadFailed(int result) const override
     {
-        if (key != "limit")
-            return false;
-        limit = std::atoi(value.c_str());
-        return true;
+        log() << "postGetReqCommand Fail nRet:" << result;
     }
-    void onClassTypes(const std::string& value, NotificationWalk& walk) const override
-    {
-        walk.bestShots.push_back(nullptr);
-        m_seen += "class:" + value + ";";
-    }
-    void onDataItem(
-        const std::string& name, const std::string& value, NotificationWalk& walk) const override
-    {
-        m_seen += name + ":" + value + ";";
-        if (value == "stop")
-            walk.stop = true;
-    }
-    void completeEvent(NotificationWalk& walk) const override
-    {
-        walk.event->addAttribute(nx::sdk::makeRefCounted<nx::sdk::Attribute>("seen", m_seen));
-        if (m_seen.find("drop") != std::string::npos)
-            walk.event = nullptr;
-    }
-
-private:
-    mutable std::string m_seen;
 };
 
 TEST(RulePolicy, OwnValuesFragmentsAndDefaultScheduleWithoutFigure)
@@ -186,11 +159,11 @@ TEST(RulePolicy, ScheduleFromTheFirstEntryWithoutCountCheck)
     EXPECT_EQ(TestRule().values().schedule[1].weekDay, 0);
 }
 
-TEST(RulePolicy, AbilityHookAndReadFailureLine)
+TEST(RulePolicy, OwnAbilityKeyAndReadFailureLine)
 {
     TestRule rule;
     EXPECT_EQ(rule.parseGetAbilityReqCommand("limit=7\nmaxRegionNum=3\n"), 0);
-    EXPECT_EQ(rule.limit, 7);
+    EXPECT_EQ(rule.values().ownValue("limit"), 7);
     EXPECT_EQ(rule.values().maxRegionNum, 3);
 
     DeviceConnectionInfo info;
@@ -205,7 +178,7 @@ TEST(RulePolicy, AbilityHookAndReadFailureLine)
     EXPECT_TRUE(rule.isRuleSupported());
 }
 
-TEST(RulePolicy, DataWalksAndNotificationHooks)
+TEST(RulePolicy, DataWalks)
 {
     const std::string topic = "tns1:RuleEngine/Test/Happened";
     struct Case
@@ -215,42 +188,47 @@ TEST(RulePolicy, DataWalksAndNotificationHooks)
         std::string items;
         bool event;
         bool active;
-        std::string seen; //< The attribute the completing hook wrote.
-        size_t bestShots;
+        const char* logged; //< A line that the walk writes ("" for none).
+        const char* notLogged; //< A line of an item past the walk's end.
     };
     const Case cases[] = {
         {"first item only: a state", DataWalk::firstItemOnly,
-            item("IsA", "1") + item("IsB", "0"), true, true, "", 0},
+            item("IsA", "1") + item("IsB", "0") + item("ObjectId", "1"), true, true, "",
+            "parse objectId:1"},
         {"first item only: not a state", DataWalk::firstItemOnly,
-            item("Other", "x") + item("IsA", "1"), false, false, "", 0},
+            item("Other", "x") + item("IsA", "1"), false, false, "", ""},
         {"until the state item", DataWalk::untilStateItem,
-            item("Before", "1") + item("IsB", "true") + item("IsA", "0") + item("After", "2"),
-            true, true, "Before:1;", 0},
+            item("ObjectId", "1") + item("IsB", "true") + item("IsA", "0") + item("ObjectId", "2"),
+            true, true, "parse objectId:1", "parse objectId:2"},
         {"all items, the last decides", DataWalk::allItems,
-            item("IsA", "1") + item("ClassTypes", "Human") + item("IsB", "0") + item("Tail", "t"),
-            true, false, "class:Human;Tail:t;", 1},
-        {"a hook ends the walk", DataWalk::allItems,
-            item("IsA", "1") + item("Mid", "stop") + item("IsA", "0"), true, true, "Mid:stop;", 0},
-        {"the completing hook drops it", DataWalk::allItems,
-            item("Mark", "drop") + item("IsA", "1"), false, false, "", 0},
-        {"no state item: nothing to complete", DataWalk::allItems, item("Only", "x"), false,
-            false, "", 0},
+            item("IsA", "1") + item("ClassTypes", "Human") + item("IsB", "0")
+                + item("ObjectId", "3"),
+            true, false, "parse ClassType:Human", ""},
+        {"no state item: no event", DataWalk::allItems, item("Only", "x"), false, false, "", ""},
     };
     for (const Case& c: cases)
     {
         SCOPED_TRACE(c.name);
         TestRule rule(c.walk);
+        LogCapture log;
         Notification notification(notificationXml(topic, "Changed", "", c.items));
         MetadataPacketList packets;
         const auto event = rule.parseNotifyMessagePacket(notification.element(), packets);
         ASSERT_EQ(static_cast<bool>(event), c.event);
-        EXPECT_EQ(packets.size(), c.bestShots);
+        EXPECT_TRUE(packets.empty());
+        if (*c.logged)
+        {
+            EXPECT_EQ(log.count(std::string("[test_rule] ") + c.logged), 1u);
+        }
+        if (*c.notLogged)
+        {
+            EXPECT_EQ(log.count(c.notLogged), 0u);
+        }
         if (!event)
             continue;
         EXPECT_EQ(event->isActive(), c.active);
         EXPECT_EQ(event->caption(), c.active ? "Test:STARTED" : "Test:FINISHED");
-        ASSERT_EQ(event->attributeCount(), 1);
-        EXPECT_EQ(event->attribute(0)->value(), c.seen);
+        EXPECT_EQ(event->attributeCount(), 0);
     }
 }
 

@@ -30,7 +30,6 @@ RuleDescriptor makeDescriptor()
     d.hostSettings = composeTables<HostSetting>({enableSetting(), alarmIntervalSetting(),
         percentSensitivitySetting(), actionHostSettings()});
 
-    d.logRequests = true;
     d.dataWalk = DataWalk::firstItemOnly;
     d.notificationLogs.dataObjectId = false;
     d.notificationLogs.classTypes = false;
@@ -48,6 +47,14 @@ const RuleDescriptor& fireSpotSettingsBuilder::ruleDescriptor()
 fireSpotSettingsBuilder::fireSpotSettingsBuilder():
     RuleSettingsBuilder(ruleDescriptor(), std::make_unique<BoxFigures>())
 {
+}
+
+void fireSpotSettingsBuilder::onRequestAnswered(
+    const char* operation, const std::string& path, const std::string& reply) const
+{
+    // The path carries no credentials: they travel in the Authorization header only.
+    log() << descriptor().className << "::" << operation << " urlRequest:" << path;
+    log() << descriptor().className << "::" << operation << " urlResponse:" << reply;
 }
 
 } // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

@@ -11,6 +11,10 @@ public:
     fireSpotSettingsBuilder();
 
     static const rule_settings::RuleDescriptor& ruleDescriptor();
+
+protected:
+    void onRequestAnswered(
+        const char* operation, const std::string& path, const std::string& reply) const override;
 };
 
 } // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

@@ -33,7 +33,6 @@ RuleDescriptor makeDescriptor()
     d.dataWalk = DataWalk::firstItemOnly;
     d.notificationLogs.dataObjectId = false;
     d.notificationLogs.classTypes = false;
-    d.notificationLogs.offered = "Smoking parseNotifyMessagePacket";
     return finishDescriptor(d);
 }
 
@@ -48,6 +47,11 @@ const RuleDescriptor& smokerSettingsBuilder::ruleDescriptor()
 smokerSettingsBuilder::smokerSettingsBuilder():
     RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
 {
+}
+
+void smokerSettingsBuilder::onNotificationOffered() const
+{
+    log() << "Smoking parseNotifyMessagePacket";
 }
 
 } // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

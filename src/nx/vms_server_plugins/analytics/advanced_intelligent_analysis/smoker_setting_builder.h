@@ -11,6 +11,9 @@ public:
     smokerSettingsBuilder();
 
     static const rule_settings::RuleDescriptor& ruleDescriptor();
+
+protected:
+    void onNotificationOffered() const override;
 };
 
 } // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

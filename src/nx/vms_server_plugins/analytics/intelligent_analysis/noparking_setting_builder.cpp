@@ -43,7 +43,6 @@ RuleDescriptor makeDescriptor()
     d.ownValues = kOwnValues;
 
     d.setTransportFailure = ErrorUpdate::append;
-    d.abilityErrorWithdrawsRule = true;
     d.dataWalk = DataWalk::untilStateItem;
     d.notificationLogs.classTypes = false;
     d.notificationLogs.topicMatched = "noparkingSettingsBuilder::parseNotifyMessagePacket";
@@ -70,6 +69,12 @@ bool noparkingSettingsBuilder::readState(const std::string& name, const std::str
         return value != "0";
     log() << "parse objectId:" << value;
     return toBool(value);
+}
+
+void noparkingSettingsBuilder::onAbilityRefused()
+{
+    // A camera that refuses this rule's limits has no such rule.
+    withdrawRule();
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

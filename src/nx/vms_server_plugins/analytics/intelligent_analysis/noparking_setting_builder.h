@@ -14,6 +14,7 @@ public:
 
 protected:
     bool readState(const std::string& name, const std::string& value) const override;
+    void onAbilityRefused() override;
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -91,10 +91,9 @@ public:
     }
 
     void beginReply() override { m_lineCursor = 0; }
-    bool checkCursors(const RuleDescriptor&) const override { return true; }
+    bool checkCursors() const override { return true; }
 
-    ReplyLine readReplyLine(
-        const std::string& key, const std::string& value, const RuleDescriptor&) override
+    ReplyLine readReplyLine(const std::string& key, const std::string& value) override
     {
         return readCoordinate(key, value) ? ReplyLine::taken : ReplyLine::notMine;
     }

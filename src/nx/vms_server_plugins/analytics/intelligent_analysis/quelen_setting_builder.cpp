@@ -31,7 +31,6 @@ RuleDescriptor makeDescriptor()
     d.hostSettings = composeTables<HostSetting>(
         {basicConfigSettings(), actionHostSettings(), snapshotSetting()});
 
-    d.logParamReadTransportFailure = true;
     d.logAppliedValues = true;
     return finishDescriptor(d);
 }
@@ -47,6 +46,11 @@ const RuleDescriptor& quelenSettingsBuilder::ruleDescriptor()
 quelenSettingsBuilder::quelenSettingsBuilder():
     RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
 {
+}
+
+void quelenSettingsBuilder::onParamReadFailed(int result) const
+{
+    log() << "postGetReqCommand Fail nRet:" << result;
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

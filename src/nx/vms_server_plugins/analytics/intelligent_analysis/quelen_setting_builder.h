@@ -11,6 +11,9 @@ public:
     quelenSettingsBuilder();
 
     static const rule_settings::RuleDescriptor& ruleDescriptor();
+
+protected:
+    void onParamReadFailed(int result) const override;
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

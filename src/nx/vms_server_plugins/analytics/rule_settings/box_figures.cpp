@@ -34,51 +34,52 @@ void BoxFigures::beginReply()
     m_corner = {};
 }
 
-bool BoxFigures::checkCursors(const RuleDescriptor& d) const
+bool BoxFigures::checkCursors() const
 {
     if (m_boxCursor >= m_regionCount)
     {
-        logRegionCursorStop(d, m_boxCursor, m_regionCount);
+        logRegionCursorStop(m_boxCursor, m_regionCount);
         return false;
     }
     return true;
 }
 
 ReplyLine BoxFigures::readReplyLine(
-    const std::string& key, const std::string& value, const RuleDescriptor& d)
+    const std::string& key, const std::string& value)
 {
     const bool isCount = key == kParamMotionDetectionAreaCount;
     const bool isCursor =
         key == kParamMotionDetectionAreaBegin || key == kParamNextMotionDetectionAreaUrl;
+    if (key == kParamTopX || key == kParamTopY || key == kParamWidth || key == kParamHeight)
+        return readCorner(key, value);
+    if (!isCount && !isCursor)
+        return ReplyLine::notMine;
+
+    const auto number = parseInt(value);
+    if (!number)
+        return ReplyLine::taken;
+    if (isCount)
+    {
+        m_regionCount = std::clamp(*number, 0, kMaxRegions);
+        return ReplyLine::taken;
+    }
+    const long long index = static_cast<long long>(*number) - 1;
+    if (index < 0 || index >= kMaxRegions)
+    {
+        logRegionCursorStop(index, m_regionCount);
+        return ReplyLine::stop;
+    }
+    m_boxCursor = static_cast<int>(index);
+    m_regions[static_cast<size_t>(m_boxCursor)].pointCount = 2;
+    m_corner = {};
+    return ReplyLine::taken;
+}
+
+ReplyLine BoxFigures::readCorner(const std::string& key, const std::string& value)
+{
     const bool isTopX = key == kParamTopX;
     const bool isTopY = key == kParamTopY;
     const bool isWidth = key == kParamWidth;
-    const bool isHeight = key == kParamHeight;
-    if (!(isCount || isCursor || isTopX || isTopY || isWidth || isHeight))
-        return ReplyLine::notMine;
-
-    if (isCount || isCursor)
-    {
-        const auto number = parseInt(value);
-        if (!number)
-            return ReplyLine::taken;
-        if (isCount)
-        {
-            m_regionCount = std::clamp(*number, 0, kMaxRegions);
-            return ReplyLine::taken;
-        }
-        const long long index = static_cast<long long>(*number) - 1;
-        if (index < 0 || index >= kMaxRegions)
-        {
-            logRegionCursorStop(d, index, m_regionCount);
-            return ReplyLine::stop;
-        }
-        m_boxCursor = static_cast<int>(index);
-        m_regions[static_cast<size_t>(m_boxCursor)].pointCount = 2;
-        m_corner = {};
-        return ReplyLine::taken;
-    }
-
     if (m_boxCursor < 0)
         return ReplyLine::taken;
     const auto number = parseFloat(value);
@@ -95,7 +96,7 @@ ReplyLine BoxFigures::readReplyLine(
     }
     else
     {
-        const float y = *number + (isHeight ? m_corner.y : 0.0F);
+        const float y = *number + (isTopY ? 0.0F : m_corner.y);
         coordinate = toGridCoordinate(static_cast<double>(y), kBoxGridHeight);
     }
     if (!coordinate)

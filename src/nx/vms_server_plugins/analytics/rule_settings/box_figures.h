@@ -16,14 +16,17 @@ public:
     BoxFigures();
 
     void beginReply() override;
-    bool checkCursors(const RuleDescriptor& descriptor) const override;
+    bool checkCursors() const override;
     ReplyLine readReplyLine(
-        const std::string& key, const std::string& value, const RuleDescriptor& descriptor) override;
+        const std::string& key, const std::string& value) override;
     std::string buildQuery() const override;
 
     const std::array<PolygonRegion, kMaxRegions>& boxes() const { return regions(); }
 
 private:
+    /** topX, topY, width or height of the box at the cursor. */
+    ReplyLine readCorner(const std::string& key, const std::string& value);
+
     int m_boxCursor = -1;
     FigurePoint m_corner; //< The current box's first corner, to which width and height add.
 };

@@ -11,28 +11,34 @@
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
-void logRegionCursorStop(const RuleDescriptor& d, long long region, int count)
+void FigureSet::setLogNames(std::string logPrefix, std::string className)
 {
-    NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
+    m_logPrefix = std::move(logPrefix);
+    m_className = std::move(className);
+}
+
+void FigureSet::logRegionCursorStop(long long region, int count) const
+{
+    NX_PRINT_PREFIX(m_logPrefix) << m_className << "::parseGetReqCommand fail regionId:"
         << region << " count:" << count;
 }
 
-void logPointCursorStop(const RuleDescriptor& d, long long region, long long point, int count)
+void FigureSet::logPointCursorStop(long long region, long long point, int count) const
 {
-    NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand fail regionId:"
+    NX_PRINT_PREFIX(m_logPrefix) << m_className << "::parseGetReqCommand fail regionId:"
         << region << " pointId:" << point << " count:" << count;
 }
 
-void logFigureClamped(const RuleDescriptor& d)
+void FigureSet::logFigureClamped() const
 {
-    NX_PRINT_PREFIX(d.logPrefix) << d.className
+    NX_PRINT_PREFIX(m_logPrefix) << m_className
         << "::parseFigureSetting coordinate outside 0..1 taken as the nearest edge";
 }
 
 //-------------------------------------------------------------------------------------------------
 
 int RegionFigureSet::applyFigure(
-    const std::string& text, const RuleDescriptor& d, std::string& error)
+    const std::string& text, std::string& error)
 {
     // Once every entry is taken, a value is still checked but has nowhere to go.
     PolygonRegion scratch;
@@ -41,7 +47,7 @@ int RegionFigureSet::applyFigure(
     bool clamped = false;
     const int result = parseFigureValue(text, target, error, m_kind.codec, clamped);
     if (clamped)
-        logFigureClamped(d);
+        logFigureClamped();
     if (m_applied >= kMaxRegions)
         return result < 0 ? result : 0;
     if (result > 0)
@@ -90,11 +96,11 @@ void PolygonFigures::beginReply()
     m_pointCursor = -1;
 }
 
-bool PolygonFigures::checkCursors(const RuleDescriptor& d) const
+bool PolygonFigures::checkCursors() const
 {
     if (m_regionCursor >= m_regionCount)
     {
-        logRegionCursorStop(d, m_regionCursor, m_regionCount);
+        logRegionCursorStop(m_regionCursor, m_regionCount);
         return false;
     }
     if (m_regionCursor >= 0 && m_pointCursor >= 0)
@@ -102,7 +108,7 @@ bool PolygonFigures::checkCursors(const RuleDescriptor& d) const
         const int pointCount = m_regions[static_cast<size_t>(m_regionCursor)].pointCount;
         if (m_pointCursor >= pointCount)
         {
-            logPointCursorStop(d, m_regionCursor, m_pointCursor, pointCount);
+            logPointCursorStop(m_regionCursor, m_pointCursor, pointCount);
             return false;
         }
     }
@@ -110,71 +116,72 @@ bool PolygonFigures::checkCursors(const RuleDescriptor& d) const
 }
 
 ReplyLine PolygonFigures::readReplyLine(
-    const std::string& key, const std::string& value, const RuleDescriptor& d)
+    const std::string& key, const std::string& value)
 {
+    const bool isX = key == kParamPointX;
+    if (isX || key == kParamPointY)
+        return readCoordinate(isX, value);
     const bool isRegionCount = key == kParamRegionCount;
     const bool isRegionCursor = isOneOf(key, kParamRegionBegin, kParamNextRegionUrl);
     const bool isPointCount = key == kParamPointCount;
     const bool isPointCursor = isOneOf(key, kParamPointBegin, kParamNextPointUrl);
-    const bool isX = key == kParamPointX;
-    const bool isY = key == kParamPointY;
-    if (!(isRegionCount || isRegionCursor || isPointCount || isPointCursor || isX || isY))
+    if (!(isRegionCount || isRegionCursor || isPointCount || isPointCursor))
         return ReplyLine::notMine;
-
-    if (isX || isY)
-    {
-        if (m_regionCursor < 0 || m_pointCursor < 0)
-            return ReplyLine::taken;
-        const auto number = parseFloat(value);
-        // Kept within 0..100, so that no stale vertex goes back with the next write.
-        const auto coordinate = number ? cameraPercent(*number) : std::nullopt;
-        if (!coordinate)
-            return ReplyLine::taken;
-        auto& point = m_regions[static_cast<size_t>(m_regionCursor)]
-            .points[static_cast<size_t>(m_pointCursor)];
-        (isX ? point.x : point.y) = *coordinate;
-        return ReplyLine::taken;
-    }
 
     const auto number = parseInt(value);
     if (!number)
         return ReplyLine::taken;
-
     if (isRegionCount)
-    {
         m_regionCount = std::clamp(*number, 0, kMaxRegions);
-    }
     else if (isRegionCursor)
+        return moveRegionCursor(*number);
+    else if (isPointCount && m_regionCursor >= 0)
+        m_regions[static_cast<size_t>(m_regionCursor)].pointCount =
+            std::clamp(*number, 0, kMaxPoints);
+    else if (isPointCursor)
+        return movePointCursor(*number);
+    return ReplyLine::taken;
+}
+
+ReplyLine PolygonFigures::readCoordinate(bool isX, const std::string& value)
+{
+    if (m_regionCursor < 0 || m_pointCursor < 0)
+        return ReplyLine::taken;
+    const auto number = parseFloat(value);
+    // Kept within 0..100, so that no stale vertex goes back with the next write.
+    const auto coordinate = number ? cameraPercent(*number) : std::nullopt;
+    if (!coordinate)
+        return ReplyLine::taken;
+    auto& point =
+        m_regions[static_cast<size_t>(m_regionCursor)].points[static_cast<size_t>(m_pointCursor)];
+    (isX ? point.x : point.y) = *coordinate;
+    return ReplyLine::taken;
+}
+
+ReplyLine PolygonFigures::moveRegionCursor(int number)
+{
+    const long long index = static_cast<long long>(number) - 1;
+    if (index < 0 || index >= kMaxRegions)
     {
-        const long long index = static_cast<long long>(*number) - 1;
-        if (index < 0 || index >= kMaxRegions)
-        {
-            logRegionCursorStop(d, index, m_regionCount);
-            return ReplyLine::stop;
-        }
-        m_regionCursor = static_cast<int>(index);
-        m_pointCursor = -1;
-        m_regions[static_cast<size_t>(m_regionCursor)].pointCount = 0;
+        logRegionCursorStop(index, m_regionCount);
+        return ReplyLine::stop;
     }
-    else if (isPointCount)
+    m_regionCursor = static_cast<int>(index);
+    m_pointCursor = -1;
+    m_regions[static_cast<size_t>(m_regionCursor)].pointCount = 0;
+    return ReplyLine::taken;
+}
+
+ReplyLine PolygonFigures::movePointCursor(int number)
+{
+    const long long index = static_cast<long long>(number) - 1;
+    if (index < 0 || index >= kMaxPoints)
     {
-        if (m_regionCursor >= 0)
-        {
-            m_regions[static_cast<size_t>(m_regionCursor)].pointCount =
-                std::clamp(*number, 0, kMaxPoints);
-        }
+        logPointCursorStop(m_regionCursor, index, m_regionCursor >= 0
+            ? m_regions[static_cast<size_t>(m_regionCursor)].pointCount : 0);
+        return ReplyLine::stop;
     }
-    else // Point cursor.
-    {
-        const long long index = static_cast<long long>(*number) - 1;
-        if (index < 0 || index >= kMaxPoints)
-        {
-            logPointCursorStop(d, m_regionCursor, index, m_regionCursor >= 0
-                ? m_regions[static_cast<size_t>(m_regionCursor)].pointCount : 0);
-            return ReplyLine::stop;
-        }
-        m_pointCursor = static_cast<int>(index);
-    }
+    m_pointCursor = static_cast<int>(index);
     return ReplyLine::taken;
 }
 

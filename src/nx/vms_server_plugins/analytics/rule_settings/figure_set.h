@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+#include <nx/kit/debug.h>
+
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
 
 #include "figure_codec.h"
@@ -20,6 +22,9 @@ class FigureSet
 public:
     virtual ~FigureSet() = default;
 
+    /** Names the rule in the set's log lines; the builder gives them as it takes the set. */
+    void setLogNames(std::string logPrefix, std::string className);
+
     /** The word between prefix and number in the figure setting names (".polygon"). */
     virtual const char* settingWord() const = 0;
 
@@ -32,8 +37,7 @@ public:
     // Host values, figure by figure in setting order (figureSettingCount settings).
     virtual void beginApply() = 0;
     /** -1 (error set): stop; 0: the figure is not taken; above 0: taken. */
-    virtual int applyFigure(
-        const std::string& text, const RuleDescriptor& descriptor, std::string& error) = 0;
+    virtual int applyFigure(const std::string& text, std::string& error) = 0;
     virtual void endApply() = 0;
     /** The host value of figure number n (from 1). */
     virtual std::string figureValue(int n, const RuleDescriptor& descriptor) const = 0;
@@ -41,15 +45,27 @@ public:
     // Camera parameter reply.
     virtual void beginReply() = 0;
     /** False (logged) when a cursor has passed its count: the read stops. */
-    virtual bool checkCursors(const RuleDescriptor& descriptor) const = 0;
-    virtual ReplyLine readReplyLine(
-        const std::string& key, const std::string& value, const RuleDescriptor& descriptor) = 0;
+    virtual bool checkCursors() const = 0;
+    virtual ReplyLine readReplyLine(const std::string& key, const std::string& value) = 0;
 
     /** The figure part of the set request. */
     virtual std::string buildQuery() const = 0;
 
     /** The Section's figure Repeater (count = the camera's maxRegionNum). */
     virtual std::string repeaterItem(const RuleDescriptor& descriptor, int maxRegionNum) const = 0;
+
+protected:
+    const std::string& logPrefix() const { return m_logPrefix; }
+    const std::string& className() const { return m_className; }
+    /** The region-cursor stop line of a parameter reply, for every region list. */
+    void logRegionCursorStop(long long region, int count) const;
+    void logPointCursorStop(long long region, long long point, int count) const;
+    /** A host figure with a coordinate outside 0..1, taken at the nearest edge. */
+    void logFigureClamped() const;
+
+private:
+    std::string m_logPrefix;
+    std::string m_className;
 };
 
 /** What tells one kind of region figure from another, apart from its camera list. */
@@ -62,12 +78,6 @@ struct RegionFigureKind
     FigurePointCodec codec;
 };
 
-/** The region-cursor stop line of a parameter reply, for every region list. */
-void logRegionCursorStop(const RuleDescriptor& descriptor, long long region, int count);
-void logPointCursorStop(
-    const RuleDescriptor& descriptor, long long region, long long point, int count);
-/** A host figure with a coordinate outside 0..1, taken at the nearest edge. */
-void logFigureClamped(const RuleDescriptor& descriptor);
 
 /**
  * Figures kept as regions of up to eight points: the host's values fill them one by one, in
@@ -81,8 +91,7 @@ public:
     const char* settingWord() const override { return m_kind.settingWord; }
     int count() const override { return m_regionCount; }
     void beginApply() override { m_applied = 0; }
-    int applyFigure(
-        const std::string& text, const RuleDescriptor& descriptor, std::string& error) override;
+    int applyFigure(const std::string& text, std::string& error) override;
     void endApply() override { m_regionCount = m_applied; }
     std::string figureValue(int n, const RuleDescriptor& descriptor) const override;
     std::string repeaterItem(const RuleDescriptor& descriptor, int maxRegionNum) const override;
@@ -104,12 +113,16 @@ public:
     PolygonFigures();
 
     void beginReply() override;
-    bool checkCursors(const RuleDescriptor& descriptor) const override;
+    bool checkCursors() const override;
     ReplyLine readReplyLine(
-        const std::string& key, const std::string& value, const RuleDescriptor& descriptor) override;
+        const std::string& key, const std::string& value) override;
     std::string buildQuery() const override;
 
 private:
+    ReplyLine readCoordinate(bool isX, const std::string& value);
+    ReplyLine moveRegionCursor(int number);
+    ReplyLine movePointCursor(int number);
+
     int m_regionCursor = -1;
     int m_pointCursor = -1;
 };

@@ -73,7 +73,7 @@ const char* LineFigureSet::settingWord() const
 }
 
 int LineFigureSet::applyFigure(
-    const std::string& text, const RuleDescriptor& d, std::string& error)
+    const std::string& text, std::string& error)
 {
     // Once every slot is taken, a value is still checked but has nowhere to go.
     LineRegion scratch;
@@ -82,7 +82,7 @@ int LineFigureSet::applyFigure(
     bool clamped = false;
     const int result = parseLineFigureSetting(text, target, error, m_directions, clamped);
     if (clamped)
-        logFigureClamped(d);
+        logFigureClamped();
     if (m_applied >= m_capacity)
         return result < 0 ? result : 0;
     if (result > 0)
@@ -103,19 +103,19 @@ void LineFigureSet::beginReply()
     m_lineCursor = -1;
 }
 
-bool LineFigureSet::checkCursors(const RuleDescriptor& d) const
+bool LineFigureSet::checkCursors() const
 {
     if (m_lineCursor >= m_regionCount)
     {
-        logRegionCursorStop(d, m_lineCursor, m_regionCount);
+        logRegionCursorStop(m_lineCursor, m_regionCount);
         return false;
     }
     return true;
 }
 
-void LineFigureSet::logCountClamped(const RuleDescriptor& d, long long count) const
+void LineFigureSet::logCountClamped(long long count) const
 {
-    NX_PRINT_PREFIX(d.logPrefix) << d.className << "::parseGetReqCommand regionCount:" << count
+    NX_PRINT_PREFIX(logPrefix()) << className() << "::parseGetReqCommand regionCount:" << count
         << " kept as:" << m_regionCount;
 }
 
@@ -177,7 +177,7 @@ void LineFigures::beginReply()
 }
 
 ReplyLine LineFigures::readReplyLine(
-    const std::string& key, const std::string& value, const RuleDescriptor& d)
+    const std::string& key, const std::string& value)
 {
     if (readCoordinate(key, value))
         return ReplyLine::taken;
@@ -205,14 +205,14 @@ ReplyLine LineFigures::readReplyLine(
     {
         m_regionCount = std::clamp(*number, 0, m_capacity);
         if (m_regionCount != *number)
-            logCountClamped(d, *number);
+            logCountClamped(*number);
     }
     else if (isCursor)
     {
         const long long index = static_cast<long long>(*number) - 1;
         if (index < 0 || index >= m_capacity)
         {
-            logRegionCursorStop(d, index, m_regionCount);
+            logRegionCursorStop(index, m_regionCount);
             return ReplyLine::stop;
         }
         m_lineCursor = static_cast<int>(index);
@@ -257,7 +257,7 @@ LinePairFigures::LinePairFigures():
 }
 
 ReplyLine LinePairFigures::readReplyLine(
-    const std::string& key, const std::string& value, const RuleDescriptor& d)
+    const std::string& key, const std::string& value)
 {
     if (readCoordinate(key, value))
         return ReplyLine::taken;
@@ -279,7 +279,7 @@ ReplyLine LinePairFigures::readReplyLine(
         const long long lines = *number > 0 ? static_cast<long long>(*number) + 1 : 0;
         m_regionCount = static_cast<int>(std::min<long long>(lines, m_capacity));
         if (m_regionCount != lines)
-            logCountClamped(d, lines);
+            logCountClamped(lines);
     }
     else if (isCursor)
     {
@@ -287,7 +287,7 @@ ReplyLine LinePairFigures::readReplyLine(
         const long long index = static_cast<long long>(*number) - 1;
         if (index != 0)
         {
-            logRegionCursorStop(d, index, m_regionCount);
+            logRegionCursorStop(index, m_regionCount);
             return ReplyLine::stop;
         }
         m_lineCursor = 0;

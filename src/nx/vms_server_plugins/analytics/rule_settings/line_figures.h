@@ -44,11 +44,11 @@ public:
     void endApply() override { m_regionCount = m_applied; }
 
     int applyFigure(
-        const std::string& text, const RuleDescriptor& descriptor, std::string& error) override;
+        const std::string& text, std::string& error) override;
     std::string figureValue(int n, const RuleDescriptor& descriptor) const override;
 
     void beginReply() override;
-    bool checkCursors(const RuleDescriptor& descriptor) const override;
+    bool checkCursors() const override;
 
     std::string repeaterItem(const RuleDescriptor& descriptor, int maxRegionNum) const override;
 
@@ -63,7 +63,7 @@ protected:
     /** The coordinates of the keys at lineOffset, from the line at lineIndex, "%f" each. */
     std::string coordinateQuery(int lineOffset, int lineIndex) const;
     /** Logs a camera line count that the slots cannot hold, and the count kept. */
-    void logCountClamped(const RuleDescriptor& d, long long count) const;
+    void logCountClamped(long long count) const;
 
     const int m_capacity;
     const LineDirections& m_directions;
@@ -84,7 +84,7 @@ public:
 
     void beginReply() override;
     ReplyLine readReplyLine(
-        const std::string& key, const std::string& value, const RuleDescriptor& descriptor) override;
+        const std::string& key, const std::string& value) override;
     std::string buildQuery() const override;
 
 private:
@@ -99,7 +99,7 @@ public:
     LinePairFigures();
 
     ReplyLine readReplyLine(
-        const std::string& key, const std::string& value, const RuleDescriptor& descriptor) override;
+        const std::string& key, const std::string& value) override;
     std::string buildQuery() const override;
 };
 

@@ -280,7 +280,6 @@ struct NotificationLogs
     const char* stateLabel = "parse state:";
     /** Data items that are only logged: their label + value. */
     Table<LoggedItem> items{};
-    const char* offered = nullptr; //< A line for every notification offered.
     const char* topicMatched = nullptr; //< A line once the topic is the rule's.
 };
 
@@ -325,10 +324,7 @@ struct RuleDescriptor
     // Errors and logs.
     ErrorUpdate setTransportFailure = ErrorUpdate::replace; //< "Post Set Request Fail".
     ErrorUpdate setReplyFailure = ErrorUpdate::append; //< The set label and a refused reply.
-    bool logParamReadTransportFailure = false; //< "postGetReqCommand Fail nRet:" + result.
-    bool abilityErrorWithdrawsRule = false;
     bool logAppliedValues = false;
-    bool logRequests = false; //< Logs each parameter read and set request with its reply.
     NotificationLogs notificationLogs;
 
     // Camera reply and set request.

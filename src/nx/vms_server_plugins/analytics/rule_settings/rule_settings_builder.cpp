@@ -260,6 +260,7 @@ RuleSettingsBuilder::RuleSettingsBuilder(
     m_reportEnabled(true),
     m_figures(figures ? std::move(figures) : std::make_unique<PolygonFigures>())
 {
+    m_figures->setLogNames(descriptor.logPrefix, descriptor.className);
     m_values.maxRegionNum = descriptor.maxRegionNumStart;
     for (const OwnValue& own: descriptor.ownValues)
         m_values.setOwnValue(own.name, own.defaultValue);
@@ -333,11 +334,10 @@ int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
         if (const int result = sendRequest(path, reply); result != 0)
         {
             errorText += kPostGetFail;
-            if (m_d.logParamReadTransportFailure)
-                log() << "postGetReqCommand Fail nRet:" << result;
+            onParamReadFailed(result);
             return -1;
         }
-        logRequest("postGetReqCommand", path, reply);
+        onRequestAnswered("postGetReqCommand", path, reply);
         const int result = parseGetReqCommand(reply);
         if (result != 0)
         {
@@ -369,8 +369,7 @@ int RuleSettingsBuilder::postGetAbilityReqCommand(std::string& errorText)
         const int result = parseGetAbilityReqCommand(reply);
         if (result != 0)
         {
-            if (m_d.abilityErrorWithdrawsRule)
-                withdrawRule();
+            onAbilityRefused();
             errorText += std::string(m_d.abilityLabel) + reply;
         }
         return result;
@@ -393,7 +392,7 @@ int RuleSettingsBuilder::parseGetAbilityReqCommand(const std::string& reply)
     forEachReplyLine(reply,
         [this](const std::string& key, const std::string& value)
         {
-            if (readOwnAbilityLine(key, value) || readAbilityKey(key, value))
+            if (readAbilityKey(key, value))
                 return true;
             const bool isOutputs = key == kParamAlarmOutCount;
             if (!isOutputs && key != kParamMaxRegionNum)
@@ -428,11 +427,11 @@ int RuleSettingsBuilder::parseGetReqCommand(const std::string& reply)
     forEachReplyLine(reply,
         [&](const std::string& key, const std::string& value)
         {
-            if (!m_figures->checkCursors(m_d) || !schedule.cursorInBounds())
+            if (!m_figures->checkCursors() || !schedule.cursorInBounds())
                 return false;
             if (readCameraKey(key, value))
                 return true;
-            switch (m_figures->readReplyLine(key, value, m_d))
+            switch (m_figures->readReplyLine(key, value))
             {
                 case ReplyLine::stop: return false;
                 case ReplyLine::taken: return true;
@@ -479,7 +478,7 @@ std::string RuleSettingsBuilder::figureSettingName(int number) const
 
 int RuleSettingsBuilder::parseFigureSetting(const std::string& text, std::string& errorText)
 {
-    return m_figures->applyFigure(text, m_d, errorText);
+    return m_figures->applyFigure(text, errorText);
 }
 
 std::string RuleSettingsBuilder::buildFigureSetting(int number) const
@@ -749,7 +748,7 @@ int RuleSettingsBuilder::postSetReqCommand(std::string& errorText)
             errorText += kPostSetFail;
         return -1;
     }
-    logRequest("postSetReqCommand", path, reply);
+    onRequestAnswered("postSetReqCommand", path, reply);
     const int result = parseSetReqCommand(reply);
     if (result != 0)
     {
@@ -840,40 +839,17 @@ void RuleSettingsBuilder::restoreActiveSettingState()
     m_savedActiveSwitch.reset();
 }
 
-bool RuleSettingsBuilder::readOwnAbilityLine(const std::string&, const std::string&)
-{
-    return false;
-}
-
-void RuleSettingsBuilder::logRequest(
-    const char* operation, const std::string& path, const std::string& reply) const
-{
-    // The path carries no credentials: they travel in the Authorization header only.
-    if (!m_d.logRequests)
-        return;
-    log() << m_d.className << "::" << operation << " urlRequest:" << path;
-    log() << m_d.className << "::" << operation << " urlResponse:" << reply;
-}
-
 bool RuleSettingsBuilder::readState(const std::string& /*name*/, const std::string& value) const
 {
     return toBool(value);
 }
 
-void RuleSettingsBuilder::onClassTypes(const std::string& value, NotificationWalk& walk) const
+void RuleSettingsBuilder::readClassTypes(const std::string& value, NotificationWalk& walk) const
 {
     if (!m_d.classTypesToObjectParser)
         return;
     std::map<std::string, std::string> attributes;
     parseObjectByType(value.c_str(), walk.data, attributes, walk.bestShots);
-}
-
-void RuleSettingsBuilder::onDataItem(const std::string&, const std::string&, NotificationWalk&) const
-{
-}
-
-void RuleSettingsBuilder::completeEvent(NotificationWalk&) const
-{
 }
 
 bool RuleSettingsBuilder::isStateItem(const char* name) const
@@ -905,8 +881,7 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
 {
     if (!isReportEnabled() || !isRuleSupported())
         return nullptr;
-    if (m_d.notificationLogs.offered)
-        log() << m_d.notificationLogs.offered;
+    onNotificationOffered();
 
     const tinyxml2::XMLElement* message = matchingMessage(notification);
     if (!message || !isOwnVideoSource(message))
@@ -915,8 +890,6 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
 
     NotificationWalk walk{findChildElement(message, kXmlData), bestShots, nullptr, false};
     walkDataItems(walk);
-    if (walk.event)
-        completeEvent(walk);
     return walk.event;
 }
 
@@ -1011,15 +984,11 @@ void RuleSettingsBuilder::walkDataItems(NotificationWalk& walk) const
             {
                 if (m_d.notificationLogs.classTypes)
                     log() << "parse ClassType:" << value;
-                onClassTypes(value, walk);
+                readClassTypes(value, walk);
             }
             else if (const LoggedItem* logged = loggedItem(name))
             {
                 log() << logged->label << value;
-            }
-            else
-            {
-                onDataItem(name, value, walk);
             }
         }
         if (walk.stop || m_d.dataWalk == DataWalk::firstItemOnly)

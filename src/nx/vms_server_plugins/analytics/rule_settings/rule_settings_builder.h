@@ -1,7 +1,8 @@
 #pragma once
 
 // The one implementation of a rule builder's behaviour. A rule is a descriptor (its texts,
-// tables and differences), a figure kind, and, where it really differs, a few hook overrides.
+// tables and differences), a figure kind, and, where a rule really differs, an override of
+// readState in that rule's own file.
 
 #include <atomic>
 #include <memory>
@@ -18,14 +19,14 @@
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
-/** One notification's walk over its Data items, as the hooks see it. */
+/** One notification's walk over its Data items. */
 struct NotificationWalk
 {
     const tinyxml2::XMLElement* data = nullptr;
     MetadataPacketList& bestShots;
-    /** The event so far; a hook may create, change or drop it. */
+    /** The event so far: made by the first state item, changed by later ones. */
     nx::sdk::Ptr<nx::sdk::analytics::EventMetadata> event;
-    /** A hook sets it to end the walk after the current item. */
+    /** Set to end the walk after the current item. */
     bool stop = false;
 };
 
@@ -62,28 +63,30 @@ public:
 
 protected:
     // The steps of the operations, by their usual names.
-    virtual int parseGetReqCommand(const std::string& reply);
-    virtual int parseGetAbilityReqCommand(const std::string& reply);
-    virtual std::string buildSetReqUrl() const;
-    virtual int postSetReqCommand(std::string& errorText);
-    virtual int parseSetReqCommand(const std::string& reply);
+    int parseGetReqCommand(const std::string& reply);
+    int parseGetAbilityReqCommand(const std::string& reply);
+    std::string buildSetReqUrl() const;
+    int postSetReqCommand(std::string& errorText);
+    int parseSetReqCommand(const std::string& reply);
     int parseFigureSetting(const std::string& text, std::string& errorText);
     std::string buildFigureSetting(int number) const;
     std::string getOutputChannelSetting() const;
     std::string getLimitTypeSetting() const;
 
-    // Hooks for what a rule really has of its own; the defaults do nothing.
-    /** A limits-reply line of the rule's own; true when taken. */
-    virtual bool readOwnAbilityLine(const std::string& key, const std::string& value);
+    // What single rules add, each in the rule's own file; the defaults do nothing.
     /** The state that a state item's value gives; by default toBool of it. */
     virtual bool readState(const std::string& name, const std::string& value) const;
-    /** A "ClassTypes" item of the notification's Data (after its log line). */
-    virtual void onClassTypes(const std::string& value, NotificationWalk& walk) const;
-    /** A Data item that is neither a state item, "ObjectId" nor "ClassTypes". */
-    virtual void onDataItem(
-        const std::string& name, const std::string& value, NotificationWalk& walk) const;
-    /** The event of a finished walk, before it is returned (e.g. its attributes). */
-    virtual void completeEvent(NotificationWalk& walk) const;
+    /** The parameter read found no camera (the transport's result). */
+    virtual void onParamReadFailed(int /*result*/) const {}
+    /** The camera refused the limits read with an error reply. */
+    virtual void onAbilityRefused() {}
+    /** A parameter read or set request has its reply. */
+    virtual void onRequestAnswered(const char* /*operation*/, const std::string& /*path*/,
+        const std::string& /*reply*/) const
+    {
+    }
+    /** A notification is offered to the rule while it reports. */
+    virtual void onNotificationOffered() const {}
 
     /** A log line opened by the rule's own file name. */
     nx::kit::debug::LogLine log() const { return nx::kit::debug::LogLine(m_d.logPrefix); }
@@ -110,8 +113,6 @@ private:
     int applyFigureSettings(SettingsMap& values, std::string& errorText);
     void applyDefaultSchedule();
     const HostSetting* activeSwitchSetting() const;
-    // Requests.
-    void logRequest(const char* operation, const std::string& path, const std::string& reply) const;
     // Notification.
     nx::sdk::Ptr<nx::sdk::analytics::EventMetadata> parseNotification(
         const tinyxml2::XMLElement* notification, MetadataPacketList& bestShots) const;
@@ -120,6 +121,8 @@ private:
     void logKeyObjectId(const tinyxml2::XMLElement* message) const;
     void walkDataItems(NotificationWalk& walk) const;
     void takeState(const char* name, const char* value, NotificationWalk& walk) const;
+    /** A "ClassTypes" item of the notification's Data (after its log line). */
+    void readClassTypes(const std::string& value, NotificationWalk& walk) const;
     bool isStateItem(const char* name) const;
     const LoggedItem* loggedItem(const char* name) const;
 

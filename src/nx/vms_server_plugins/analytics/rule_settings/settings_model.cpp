@@ -239,52 +239,53 @@ std::string makeChoiceComboBox(
     });
 }
 
+namespace {
+
+/** The model item of one host setting; empty for a number hidden while its switch is off. */
+std::string makeSettingItem(
+    const RuleDescriptor& d, const HostSetting& setting, const RuleValues& values)
+{
+    const std::string name = std::string(d.prefix) + setting.suffix;
+    switch (setting.kind)
+    {
+        case SettingKind::flag:
+            return makeCheckBox(setting.caption, name);
+        case SettingKind::number:
+            if (setting.presentWhile.isSet() && setting.presentWhile.get(values) == 0)
+                return {};
+            if (setting.lowValue.isSet() && setting.highValue.isSet())
+            {
+                const int low = setting.lowValue.get(values);
+                return makeSpinBox(setting.caption, name, low, low, setting.highValue.get(values));
+            }
+            return makeSpinBox(setting.caption, name,
+                setting.defaultValue, setting.minValue, setting.maxValue);
+        case SettingKind::choice:
+            return makeChoiceComboBox(setting.caption, d.prefix, setting.suffix, setting.choices);
+        case SettingKind::activeSwitch:
+            return makeActiveCheckBox(setting.caption, name);
+        case SettingKind::banner:
+            return makeBanner(setting.caption);
+        case SettingKind::limitType:
+            return makeLimitTypeComboBox(d.prefix);
+        case SettingKind::outputChannel:
+            return makeOutputChannelGroup(d, values.alarmOutCount);
+    }
+    return {};
+}
+
+} // namespace
+
 std::string makeSection(
     const RuleDescriptor& d, const std::string& figureRepeater, const RuleValues& values)
 {
-    const int alarmOutCount = values.alarmOutCount;
     std::vector<std::string> config;
     std::vector<std::string> action;
     for (const HostSetting& setting: d.hostSettings)
     {
-        const std::string name = std::string(d.prefix) + setting.suffix;
-        std::string item;
-        switch (setting.kind)
-        {
-            case SettingKind::flag:
-                item = makeCheckBox(setting.caption, name);
-                break;
-            case SettingKind::number:
-                if (setting.presentWhile.isSet() && setting.presentWhile.get(values) == 0)
-                    continue;
-                if (setting.lowValue.isSet() && setting.highValue.isSet())
-                {
-                    const int low = setting.lowValue.get(values);
-                    item = makeSpinBox(
-                        setting.caption, name, low, low, setting.highValue.get(values));
-                }
-                else
-                {
-                    item = makeSpinBox(setting.caption, name,
-                        setting.defaultValue, setting.minValue, setting.maxValue);
-                }
-                break;
-            case SettingKind::choice:
-                item = makeChoiceComboBox(setting.caption, d.prefix, setting.suffix, setting.choices);
-                break;
-            case SettingKind::activeSwitch:
-                item = makeActiveCheckBox(setting.caption, name);
-                break;
-            case SettingKind::banner:
-                item = makeBanner(setting.caption);
-                break;
-            case SettingKind::limitType:
-                item = makeLimitTypeComboBox(d.prefix);
-                break;
-            case SettingKind::outputChannel:
-                item = makeOutputChannelGroup(d, alarmOutCount);
-                break;
-        }
+        std::string item = makeSettingItem(d, setting, values);
+        if (item.empty())
+            continue;
         if (setting.group == ModelGroup::config)
             config.push_back(std::move(item));
         else if (setting.group == ModelGroup::action)
