@@ -1,5 +1,8 @@
 #include "device_connection.h"
 
+#include <optional>
+#include <string_view>
+
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 
 namespace nx::vms_server_plugins::analytics {
@@ -42,6 +45,34 @@ bool isAcceptableHost(std::string_view host)
 
 } // namespace
 
+namespace {
+
+/** The camera channel named in the URL; 1 when it names none. */
+std::optional<int> readChannel(std::string_view text)
+{
+    const auto channelPos = text.find(kChannelParam);
+    if (channelPos == std::string_view::npos)
+        return 1;
+    return parseInt(text.substr(channelPos + kChannelParam.size()));
+}
+
+/**
+ * What follows the scheme, which counts only at the very start: an "http://" inside a query
+ * must not turn an HTTPS connection into plain HTTP or send it to another host.
+ */
+std::optional<std::string_view> afterScheme(std::string_view text, bool& isHttps)
+{
+    isHttps = false;
+    if (startsWith(text, kHttpScheme))
+        return text.substr(kHttpScheme.size());
+    if (!startsWith(text, kHttpsScheme))
+        return std::nullopt;
+    isHttps = true;
+    return text.substr(kHttpsScheme.size());
+}
+
+} // namespace
+
 bool parseDeviceUrl(const char* url, std::string& host, int& port, bool& isHttps, int& channel)
 {
     if (!url)
@@ -49,41 +80,19 @@ bool parseDeviceUrl(const char* url, std::string& host, int& port, bool& isHttps
     const std::string_view text(url);
 
     isHttps = false;
-
-    const auto channelPos = text.find(kChannelParam);
-    if (channelPos == std::string_view::npos)
-    {
-        channel = 1;
-    }
-    else
-    {
-        const auto value = parseInt(text.substr(channelPos + kChannelParam.size()));
-        if (!value)
-            return false;
-        channel = *value;
-    }
-
-    // The scheme counts only at the very start: an "http://" inside a query must not turn an
-    // HTTPS connection into plain HTTP or send it to another host.
-    std::string_view rest;
-    if (startsWith(text, kHttpScheme))
-    {
-        rest = text.substr(kHttpScheme.size());
-    }
-    else if (startsWith(text, kHttpsScheme))
-    {
-        isHttps = true;
-        rest = text.substr(kHttpsScheme.size());
-    }
-    else
-    {
+    const auto channelValue = readChannel(text);
+    if (!channelValue)
         return false;
-    }
+    channel = *channelValue;
 
-    const auto slash = rest.find('/');
+    const auto rest = afterScheme(text, isHttps);
+    if (!rest)
+        return false;
+
+    const auto slash = rest->find('/');
     if (slash == std::string_view::npos)
         return false;
-    const std::string_view authority = rest.substr(0, slash);
+    const std::string_view authority = rest->substr(0, slash);
 
     // "user:pass@host" would be misread as host "user" and port "pass@host".
     if (authority.find('@') != std::string_view::npos)
