@@ -65,6 +65,8 @@ const HostValueRow kRows[] = {
         {"&enableFlag=1&alarmInterval=7&", "&regionCount=0&"}, {"pointX"}},
     {"NegativeZeroCoordinate", 0, "perimeterParam", "perimeterAbility", kOutputs, "figure:-0.0",
         {"&pointX=0.000000&pointY=25.000000&"}, {"-0.000000"}},
+    {"LineCoordinateTooLarge", 0, "tripWireParam", "tripWireAbility", kOutputs, "line:-1e400",
+        {"&enableFlag=1&alarmInterval=7&"}, {"lineCrossStartX"}},
 };
 
 void PrintTo(const HostValueRow& row, std::ostream* out)
@@ -72,13 +74,20 @@ void PrintTo(const HostValueRow& row, std::ostream* out)
     *out << row.name;
 }
 
+/** The row's values; "figure:X" and "line:X" draw an intrusion polygon or a crossing line
+ *  whose first x coordinate is X as written. */
 nlohmann::json overrides(const HostValueRow& row)
 {
     const std::string values = row.values;
-    const std::string figure = "figure:";
-    if (values.rfind(figure, 0) != 0)
+    const auto colon = values.find(':');
+    if (colon == std::string::npos || values[0] == '{')
         return nlohmann::json::parse(values);
-    const std::string x = values.substr(figure.size());
+    const std::string x = values.substr(colon + 1);
+    if (values.rfind("line:", 0) == 0)
+    {
+        return {{"LineCrossing.enable", "true"}, {"LineCrossing.alarmInterval", "7"},
+            {"LineCrossing.line1.figure", polygon("[[" + x + ", 0.25], [0.5, 0.75]]")}};
+    }
     return {{"Intrusion.enable", "true"}, {"Intrusion.alarmInterval", "7"},
         {"Intrusion.polygon1.figure", polygon("[[" + x + ", 0.25], [0.5, 0.25], [0.5, 0.75]]")}};
 }

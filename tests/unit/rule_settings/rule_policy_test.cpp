@@ -59,7 +59,6 @@ RuleDescriptor makeDescriptor(DataWalk walk)
     d.abilityKeys = kLimitKeys;
     d.setTransportFailure = ErrorUpdate::append;
     d.scheduleReply = ScheduleReply::firstEntryUncounted;
-    d.defaultSchedule = DefaultSchedule::whenEnabled;
     d.dataWalk = walk;
     d.notificationLogs.keyObjectId = false;
     return finishDescriptor(d);
@@ -73,11 +72,18 @@ const RuleDescriptor& descriptorFor(DataWalk walk)
     return walk == DataWalk::firstItemOnly ? first : walk == DataWalk::untilStateItem ? until : all;
 }
 
+/** Polygons whose rule gets the whole week whether a figure is drawn or not. */
+class WeekWithoutFigure: public PolygonFigures
+{
+public:
+    bool weekNeedsFigure() const override { return false; }
+};
+
 class TestRule: public RuleSettingsBuilder
 {
 public:
     explicit TestRule(DataWalk walk = DataWalk::allItems):
-        RuleSettingsBuilder(descriptorFor(walk), std::make_unique<PolygonFigures>())
+        RuleSettingsBuilder(descriptorFor(walk), std::make_unique<WeekWithoutFigure>())
     {
     }
 

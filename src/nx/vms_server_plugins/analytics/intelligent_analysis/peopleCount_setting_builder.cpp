@@ -99,6 +99,7 @@ public:
     }
 
     std::string buildQuery() const override { return coordinateQuery(0, 0); }
+    bool weekNeedsFigure() const override { return false; }
 
     // The line is shown while it has its points, whether or not the last host value drew it.
     std::string figureValue(int n, const RuleDescriptor& d) const override
@@ -134,12 +135,10 @@ RuleDescriptor makeDescriptor()
 
     d.setTransportFailure = ErrorUpdate::append;
     d.scheduleReply = ScheduleReply::firstEntryUncounted;
-    d.defaultSchedule = DefaultSchedule::whenEnabled;
     d.dataWalk = DataWalk::firstItemOnly;
     d.stateReading = StateReading::count;
     d.notificationLogs.dataObjectId = false;
     d.notificationLogs.classTypes = false;
-    d.activeSwitchNeedsSupport = true;
     return finishDescriptor(d);
 }
 
@@ -154,6 +153,15 @@ const RuleDescriptor& peopleCountSettingsBuilder::ruleDescriptor()
 peopleCountSettingsBuilder::peopleCountSettingsBuilder():
     RuleSettingsBuilder(ruleDescriptor(), std::make_unique<CountingLine>())
 {
+}
+
+int peopleCountSettingsBuilder::onActiveSettingChanged(
+    SettingsMap& values, const std::string& activeSettingName)
+{
+    // The correction switch of a rule that the camera lacks changes nothing.
+    if (!isRuleSupported())
+        return 0;
+    return RuleSettingsBuilder::onActiveSettingChanged(values, activeSettingName);
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -11,6 +11,8 @@ public:
     peopleCountSettingsBuilder();
 
     static const rule_settings::RuleDescriptor& ruleDescriptor();
+
+    int onActiveSettingChanged(SettingsMap& values, const std::string& activeSettingName) override;
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

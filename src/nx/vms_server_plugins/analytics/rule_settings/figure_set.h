@@ -50,6 +50,9 @@ public:
 
     /** The figure part of the set request. */
     virtual std::string buildQuery() const = 0;
+    /** Whether an enabled rule without a camera schedule gets the whole week only once a
+     *  figure is drawn (else whether drawn or not). */
+    virtual bool weekNeedsFigure() const { return true; }
 
     /** The Section's figure Repeater (count = the camera's maxRegionNum). */
     virtual std::string repeaterItem(const RuleDescriptor& descriptor, int maxRegionNum) const = 0;

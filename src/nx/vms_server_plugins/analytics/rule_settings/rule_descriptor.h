@@ -236,13 +236,6 @@ enum class DataWalk
     allItems, //< Every item; the last state item decides.
 };
 
-/** When the set request carries the whole week because the camera gave no schedule. */
-enum class DefaultSchedule
-{
-    whenEnabledWithFigure, //< The rule is on and has a drawn figure.
-    whenEnabled, //< The rule is on, figure or not.
-};
-
 /** How the schedule list of a parameter reply is read. */
 enum class ScheduleReply
 {
@@ -329,7 +322,6 @@ struct RuleDescriptor
 
     // Camera reply and set request.
     ScheduleReply scheduleReply = ScheduleReply::namedCursorCounted;
-    DefaultSchedule defaultSchedule = DefaultSchedule::whenEnabledWithFigure;
 
     // Notifications.
     bool checkPropertyOperation = true;
@@ -337,10 +329,6 @@ struct RuleDescriptor
     /** "ClassTypes" items go to the object-attribute reader. */
     bool classTypesToObjectParser = false;
     StateReading stateReading = StateReading::flag;
-
-    // Active setting (a host setting of kind activeSwitch): false answers its change even
-    // while the camera does not support the rule.
-    bool activeSwitchNeedsSupport = false;
 
     // Settings-model fragments, made once from the prefix (makeOutputChannelChoices).
     std::string singleOutputChannelChoices;

@@ -663,7 +663,7 @@ void RuleSettingsBuilder::applyDefaultSchedule()
     // An enabled rule without a camera schedule gets the whole week.
     if (!m_values.enableFlag || m_values.weekDayCount != 0)
         return;
-    if (m_d.defaultSchedule == DefaultSchedule::whenEnabledWithFigure && m_figures->count() < 1)
+    if (m_figures->weekNeedsFigure() && m_figures->count() < 1)
         return;
     for (int day = 0; day < kMaxScheduleEntries; ++day)
         m_values.schedule[static_cast<size_t>(day)] = ScheduleEntry{day, 0, kSecondsPerDay};
@@ -799,7 +799,7 @@ int RuleSettingsBuilder::onActiveSettingChanged(
     try
     {
         const HostSetting* activeSwitch = activeSwitchSetting();
-        if (!activeSwitch || (m_d.activeSwitchNeedsSupport && !isRuleSupported()))
+        if (!activeSwitch)
             return 0;
         const std::string name = std::string(m_d.prefix) + activeSwitch->suffix;
         if (activeSettingName.find(name) == std::string::npos)
