@@ -61,7 +61,7 @@ const HostSetting kOwnHostSettings[] = {
         kCorrectionOn, 0, 0, 999999),
     {kSuffixOverpeoplealarm, SettingKind::flag, ownFlag(kParamAlarmEnable), ModelGroup::config,
         "Over People Number Alarm"},
-    {kSuffixAlarmshould, SettingKind::number, ownNumber(kParamAlarmThreshold),
+    {kSuffixAlarmThreshold, SettingKind::number, ownNumber(kParamAlarmThreshold),
         ModelGroup::config, "Alarm Threshould", 1000, 0, 999999},
 };
 
