@@ -9,6 +9,7 @@
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/notification_envelope.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
@@ -888,7 +889,7 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
         return nullptr;
     logKeyObjectId(message);
 
-    NotificationWalk walk{findChildElement(message, kXmlData), bestShots, nullptr, false};
+    NotificationWalk walk{messageData(message), bestShots, nullptr, false};
     walkDataItems(walk);
     return walk.event;
 }
@@ -896,55 +897,31 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
 const tinyxml2::XMLElement* RuleSettingsBuilder::matchingMessage(
     const tinyxml2::XMLElement* notification) const
 {
-    const tinyxml2::XMLElement* topic = findChildElement(notification, kXmlTopic);
-    if (!topic)
-    {
-        log() << "parseNotifyMessagePacket fail:" << kXmlTopic;
+    if (!notificationTopic(notification, m_d.logPrefix, m_d.topic))
         return nullptr;
-    }
-    const char* topicText = topic->GetText();
-    if (!topicText || compareNodeName(topicText, m_d.topic) != 0)
-    {
-        log() << "parse Topic fail";
-        return nullptr;
-    }
     if (m_d.notificationLogs.topicMatched)
         log() << m_d.notificationLogs.topicMatched;
 
-    const tinyxml2::XMLElement* message =
-        findChildElement(findChildElement(notification, kXmlMessage), kXmlMessage);
-    if (!message)
+    const tinyxml2::XMLElement* message = notificationMessage(notification);
+    if (!message || (m_d.checkPropertyOperation && !isChangedMessage(message)))
         return nullptr;
-    if (m_d.checkPropertyOperation
-        && compareNodeName(getAttributeValue(message, kXmlPropertyOperation), kXmlChanged) != 0)
-    {
-        return nullptr;
-    }
     return message;
 }
 
 bool RuleSettingsBuilder::isOwnVideoSource(const tinyxml2::XMLElement* message) const
 {
     // The video source, when named, must be this device agent's channel.
-    const tinyxml2::XMLElement* sourceItem =
-        findChildElement(findChildElement(message, kXmlSource), kXmlSimpleItem);
-    const char* sourceName = getAttributeValue(sourceItem, kXmlName);
-    const char* sourceValue = getAttributeValue(sourceItem, kXmlValue);
-    if (!sourceName || !sourceValue
-        || (compareNodeName(sourceName, kXmlVideoSource) != 0
-            && compareNodeName(sourceName, kXmlVideoSourceConfigurationToken) != 0))
-    {
+    const std::optional<int> channel = videoSourceChannel(message);
+    if (!channel)
         return true;
-    }
-    const int channel = parseVideoSourceChannel(sourceValue);
-    if (channel != m_connection.channel)
+    if (*channel != m_connection.channel)
     {
-        log() << "parseNotifyMessagePacket nChannelId:" << channel
+        log() << "parseNotifyMessagePacket nChannelId:" << *channel
             << " module.channelID:" << m_connection.channel;
         return false;
     }
-    log() << "parseNotifyMessagePacket p_value:" << sourceValue << " nChannelId:" << channel
-        << " module.channelID:" << m_connection.channel;
+    log() << "parseNotifyMessagePacket p_value:" << sourceItem(message).value
+        << " nChannelId:" << *channel << " module.channelID:" << m_connection.channel;
     return true;
 }
 
@@ -952,47 +929,44 @@ void RuleSettingsBuilder::logKeyObjectId(const tinyxml2::XMLElement* message) co
 {
     if (!m_d.notificationLogs.keyObjectId)
         return;
-    const tinyxml2::XMLElement* keyItem =
-        findChildElement(findChildElement(message, kXmlKey), kXmlSimpleItem);
-    const char* keyName = getAttributeValue(keyItem, kXmlName);
-    const char* keyValue = getAttributeValue(keyItem, kXmlValue);
-    if (keyName && keyValue && compareNodeName(keyName, kXmlObjectId) == 0)
-        log() << "parse objectId:" << keyValue;
+    if (const ItemText key = keyItem(message); key.is(kXmlObjectId))
+        log() << "parse objectId:" << key.value;
 }
 
 void RuleSettingsBuilder::walkDataItems(NotificationWalk& walk) const
 {
-    for (const tinyxml2::XMLElement* item = findChildElement(walk.data, kXmlSimpleItem); item;
-        item = item->NextSiblingElement())
+    for (const tinyxml2::XMLElement* element = findChildElement(walk.data, kXmlSimpleItem);
+        element; element = element->NextSiblingElement())
     {
-        const char* name = getAttributeValue(item, kXmlName);
-        const char* value = getAttributeValue(item, kXmlValue);
-        if (name && value)
-        {
-            if (isStateItem(name))
-            {
-                takeState(name, value, walk);
-                if (m_d.dataWalk == DataWalk::untilStateItem)
-                    walk.stop = true;
-            }
-            else if (compareNodeName(name, kXmlObjectId) == 0)
-            {
-                if (m_d.notificationLogs.dataObjectId)
-                    log() << "parse objectId:" << value;
-            }
-            else if (compareNodeName(name, kXmlClassTypes) == 0)
-            {
-                if (m_d.notificationLogs.classTypes)
-                    log() << "parse ClassType:" << value;
-                readClassTypes(value, walk);
-            }
-            else if (const LoggedItem* logged = loggedItem(name))
-            {
-                log() << logged->label << value;
-            }
-        }
+        if (const ItemText item = itemText(element); item.isComplete())
+            takeDataItem(item, walk);
         if (walk.stop || m_d.dataWalk == DataWalk::firstItemOnly)
             break;
+    }
+}
+
+void RuleSettingsBuilder::takeDataItem(const ItemText& item, NotificationWalk& walk) const
+{
+    if (isStateItem(item.name))
+    {
+        takeState(item.name, item.value, walk);
+        if (m_d.dataWalk == DataWalk::untilStateItem)
+            walk.stop = true;
+    }
+    else if (item.is(kXmlObjectId))
+    {
+        if (m_d.notificationLogs.dataObjectId)
+            log() << "parse objectId:" << item.value;
+    }
+    else if (item.is(kXmlClassTypes))
+    {
+        if (m_d.notificationLogs.classTypes)
+            log() << "parse ClassType:" << item.value;
+        readClassTypes(item.value, walk);
+    }
+    else if (const LoggedItem* logged = loggedItem(item.name))
+    {
+        log() << logged->label << item.value;
     }
 }
 

@@ -17,6 +17,8 @@
 #include "reply_reader.h"
 #include "rule_descriptor.h"
 
+namespace nx::vms_server_plugins::analytics { struct ItemText; }
+
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
 /** One notification's walk over its Data items. */
@@ -120,6 +122,7 @@ private:
     bool isOwnVideoSource(const tinyxml2::XMLElement* message) const;
     void logKeyObjectId(const tinyxml2::XMLElement* message) const;
     void walkDataItems(NotificationWalk& walk) const;
+    void takeDataItem(const ItemText& item, NotificationWalk& walk) const;
     void takeState(const char* name, const char* value, NotificationWalk& walk) const;
     /** A "ClassTypes" item of the notification's Data (after its log line). */
     void readClassTypes(const std::string& value, NotificationWalk& walk) const;
