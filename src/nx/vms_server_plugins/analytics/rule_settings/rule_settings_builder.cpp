@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <map>
 
 #include <tinyxml2.h>
@@ -269,43 +268,26 @@ RuleSettingsBuilder::RuleSettingsBuilder(
 
 std::string RuleSettingsBuilder::getReportEventTypeItem() const
 {
-    try
-    {
-        return isRuleSupported() ? makeReportSwitchItem(m_d) : std::string();
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::getReportEventTypeItem failed: " << e.what();
-        return {};
-    }
+    return guarded("getReportEventTypeItem",
+        [this] { return isRuleSupported() ? makeReportSwitchItem(m_d) : std::string(); }, std::string());
 }
 
 std::string RuleSettingsBuilder::getSettingSection() const
 {
-    try
-    {
-        if (!isRuleSupported())
-            return {};
-        return makeSection(m_d, m_figures->repeaterItem(m_d, m_values.maxRegionNum), m_values);
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::getSettingSection failed: " << e.what();
-        return {};
-    }
+    return guarded("getSettingSection",
+        [&]() -> std::string
+        {
+            if (!isRuleSupported())
+                return {};
+            return makeSection(m_d, m_figures->repeaterItem(m_d, m_values.maxRegionNum), m_values);
+        },
+        std::string());
 }
 
 std::string RuleSettingsBuilder::getEventTypeId() const
 {
-    try
-    {
-        return isRuleSupported() ? makeEventTypeEntry(m_d) : std::string();
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::getEventTypeId failed: " << e.what();
-        return {};
-    }
+    return guarded("getEventTypeId",
+        [this] { return isRuleSupported() ? makeEventTypeEntry(m_d) : std::string(); }, std::string());
 }
 
 void RuleSettingsBuilder::setDeviceInfo(const DeviceConnectionInfo& info)
@@ -326,60 +308,54 @@ int RuleSettingsBuilder::sendRequest(const std::string& path, std::string& reply
 
 int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
 {
-    try
-    {
-        if (!isRuleSupported())
-            return 0;
-        const std::string path = requestPath("get", m_d.paramType);
-        std::string reply;
-        if (const int result = sendRequest(path, reply); result != 0)
+    return guarded("postGetReqCommand",
+        [&]() -> int
         {
-            errorText += kPostGetFail;
-            onParamReadFailed(result);
-            return -1;
-        }
-        onRequestAnswered("postGetReqCommand", path, reply);
-        const int result = parseGetReqCommand(reply);
-        if (result != 0)
-        {
-            withdrawRule();
-            errorText += std::string(m_d.getLabel) + reply;
-        }
-        return result;
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::postGetReqCommand failed: " << e.what();
-        return -1;
-    }
+            if (!isRuleSupported())
+                return 0;
+            const std::string path = requestPath("get", m_d.paramType);
+            std::string reply;
+            if (const int result = sendRequest(path, reply); result != 0)
+            {
+                errorText += kPostGetFail;
+                onParamReadFailed(result);
+                return -1;
+            }
+            onRequestAnswered("postGetReqCommand", path, reply);
+            const int result = parseGetReqCommand(reply);
+            if (result != 0)
+            {
+                withdrawRule();
+                errorText += std::string(m_d.getLabel) + reply;
+            }
+            return result;
+        },
+        -1);
 }
 
 int RuleSettingsBuilder::postGetAbilityReqCommand(std::string& errorText)
 {
-    try
-    {
-        if (!isRuleSupported())
-            return 0;
-        const std::string path = requestPath("get", m_d.abilityType);
-        std::string reply;
-        if (sendRequest(path, reply) != 0)
+    return guarded("postGetAbilityReqCommand",
+        [&]() -> int
         {
-            errorText += kPostGetAbilityFail;
-            return -1;
-        }
-        const int result = parseGetAbilityReqCommand(reply);
-        if (result != 0)
-        {
-            onAbilityRefused();
-            errorText += std::string(m_d.abilityLabel) + reply;
-        }
-        return result;
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::postGetAbilityReqCommand failed: " << e.what();
-        return -1;
-    }
+            if (!isRuleSupported())
+                return 0;
+            const std::string path = requestPath("get", m_d.abilityType);
+            std::string reply;
+            if (sendRequest(path, reply) != 0)
+            {
+                errorText += kPostGetAbilityFail;
+                return -1;
+            }
+            const int result = parseGetAbilityReqCommand(reply);
+            if (result != 0)
+            {
+                onAbilityRefused();
+                errorText += std::string(m_d.abilityLabel) + reply;
+            }
+            return result;
+        },
+        -1);
 }
 
 int RuleSettingsBuilder::parseGetAbilityReqCommand(const std::string& reply)
@@ -620,30 +596,27 @@ void RuleSettingsBuilder::writeHostSetting(const HostSetting& setting, SettingsM
 
 int RuleSettingsBuilder::applyCurrentSetting(SettingsMap& values, std::string& errorText)
 {
-    try
-    {
-        if (!isRuleSupported())
-            return 0;
-
-        if (m_d.logAppliedValues)
+    return guarded("applyCurrentSetting",
+        [&]() -> int
         {
-            for (const auto& [name, value]: values)
-                log() << "applyCurrentSetting Key: " << name << ", Value: " << value;
-        }
+            if (!isRuleSupported())
+                return 0;
 
-        m_reportEnabled.store(toBool(values[m_d.reportSwitch]));
-        for (const HostSetting& setting: m_d.hostSettings)
-            readHostSetting(setting, values);
-        if (const int result = applyFigureSettings(values, errorText); result < 0)
-            return result;
-        applyDefaultSchedule();
-        return postSetReqCommand(errorText);
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::applyCurrentSetting failed: " << e.what();
-        return -1;
-    }
+            if (m_d.logAppliedValues)
+            {
+                for (const auto& [name, value]: values)
+                    log() << "applyCurrentSetting Key: " << name << ", Value: " << value;
+            }
+
+            m_reportEnabled.store(toBool(values[m_d.reportSwitch]));
+            for (const HostSetting& setting: m_d.hostSettings)
+                readHostSetting(setting, values);
+            if (const int result = applyFigureSettings(values, errorText); result < 0)
+                return result;
+            applyDefaultSchedule();
+            return postSetReqCommand(errorText);
+        },
+        -1);
 }
 
 int RuleSettingsBuilder::applyFigureSettings(SettingsMap& values, std::string& errorText)
@@ -673,22 +646,19 @@ void RuleSettingsBuilder::applyDefaultSchedule()
 
 int RuleSettingsBuilder::getCurrentSetting(SettingsMap& values)
 {
-    try
-    {
-        if (!isRuleSupported())
+    return guarded("getCurrentSetting",
+        [&]() -> int
+        {
+            if (!isRuleSupported())
+                return 0;
+            values[m_d.reportSwitch] = flagText(isReportEnabled());
+            for (const HostSetting& setting: m_d.hostSettings)
+                writeHostSetting(setting, values);
+            for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
+                values[figureSettingName(n)] = buildFigureSetting(n);
             return 0;
-        values[m_d.reportSwitch] = flagText(isReportEnabled());
-        for (const HostSetting& setting: m_d.hostSettings)
-            writeHostSetting(setting, values);
-        for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
-            values[figureSettingName(n)] = buildFigureSetting(n);
-        return 0;
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::getCurrentSetting failed: " << e.what();
-        return -1;
-    }
+        },
+        -1);
 }
 
 std::string RuleSettingsBuilder::getOutputChannelSetting() const
@@ -797,37 +767,34 @@ const HostSetting* RuleSettingsBuilder::activeSwitchSetting() const
 int RuleSettingsBuilder::onActiveSettingChanged(
     SettingsMap& values, const std::string& activeSettingName)
 {
-    try
-    {
-        const HostSetting* activeSwitch = activeSwitchSetting();
-        if (!activeSwitch)
-            return 0;
-        const std::string name = std::string(m_d.prefix) + activeSwitch->suffix;
-        if (activeSettingName.find(name) == std::string::npos)
-            return 0;
-
-        // The model shows the user's choice until the answer is built; the restore that
-        // follows puts back what the camera state was.
-        m_savedActiveSwitch = activeSwitch->value.get(m_values);
-        const bool on = toBool(values[name]);
-        activeSwitch->value.set(m_values, on ? 1 : 0);
-        for (const HostSetting& setting: m_d.hostSettings)
+    return guarded("onActiveSettingChanged",
+        [&]() -> int
         {
-            if (!setting.presentWhile.isSet())
-                continue;
-            const std::string numberName = std::string(m_d.prefix) + setting.suffix;
-            if (on)
-                values.emplace(numberName, toString(setting.value.get(m_values)));
-            else
-                values.erase(numberName);
-        }
-        return 0;
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::onActiveSettingChanged failed: " << e.what();
-        return -1;
-    }
+            const HostSetting* activeSwitch = activeSwitchSetting();
+            if (!activeSwitch)
+                return 0;
+            const std::string name = std::string(m_d.prefix) + activeSwitch->suffix;
+            if (activeSettingName.find(name) == std::string::npos)
+                return 0;
+
+            // The model shows the user's choice until the answer is built; the restore that
+            // follows puts back what the camera state was.
+            m_savedActiveSwitch = activeSwitch->value.get(m_values);
+            const bool on = toBool(values[name]);
+            activeSwitch->value.set(m_values, on ? 1 : 0);
+            for (const HostSetting& setting: m_d.hostSettings)
+            {
+                if (!setting.presentWhile.isSet())
+                    continue;
+                const std::string numberName = std::string(m_d.prefix) + setting.suffix;
+                if (on)
+                    values.emplace(numberName, toString(setting.value.get(m_values)));
+                else
+                    values.erase(numberName);
+            }
+            return 0;
+        },
+        -1);
 }
 
 void RuleSettingsBuilder::restoreActiveSettingState()
@@ -866,15 +833,12 @@ bool RuleSettingsBuilder::isStateItem(const char* name) const
 Ptr<EventMetadata> RuleSettingsBuilder::parseNotifyMessagePacket(
     const tinyxml2::XMLElement* notification, MetadataPacketList& bestShots)
 {
-    try
-    {
-        return parseNotification(notification, bestShots);
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::parseNotifyMessagePacket failed: " << e.what();
-        return nullptr;
-    }
+    return guarded("parseNotifyMessagePacket",
+        [&]() -> Ptr<EventMetadata>
+        {
+            return parseNotification(notification, bestShots);
+        },
+        nullptr);
 }
 
 Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(

@@ -12,6 +12,8 @@
 
 #include <nx/kit/debug.h>
 
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
+
 #include "figure_set.h"
 #include "intelligent_event_setting.h"
 #include "reply_reader.h"
@@ -92,6 +94,18 @@ protected:
 
     /** A log line opened by the rule's own file name. */
     nx::kit::debug::LogLine log() const { return nx::kit::debug::LogLine(m_d.logPrefix); }
+
+    /**
+     * One operation of this rule within its own guard, so that one rule's failure leaves the
+     * others' going: the failure is logged as "<class>::<operation> failed: <what>" and answers
+     * fallback.
+     */
+    template<typename Body, typename Fallback>
+    auto guarded(const char* operation, Body&& body, Fallback fallback) const
+    {
+        const std::string name = std::string(m_d.className) + "::" + operation;
+        return hostBoundary({m_d.logPrefix, name.c_str()}, std::forward<Body>(body), fallback);
+    }
 
     /** GET of path from the camera; the transport's result. */
     int sendRequest(const std::string& path, std::string& reply) const;
