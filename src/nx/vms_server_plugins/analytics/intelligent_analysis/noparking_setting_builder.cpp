@@ -8,8 +8,6 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 // draw and minLeftTime are the camera's own, and so is the alarm interval here: read and
 // written back unchanged, never shown to the host.
 const CameraKey kDrawKey[] = {{kParamDraw, ownFlag(kParamDraw)}};
@@ -23,7 +21,7 @@ const OwnValue kOwnValues[] = {
 // Whichever of the two comes first in Data decides.
 const char* const kStateItems[] = {kXmlObjectId, kXmlTimeStamp};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor noparkingSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "noparkingSettingsBuilder";
@@ -47,19 +45,6 @@ RuleDescriptor makeDescriptor()
     d.notificationLogs.classTypes = false;
     d.notificationLogs.topicMatched = "noparkingSettingsBuilder::parseNotifyMessagePacket";
     return finishDescriptor(d);
-}
-
-} // namespace
-
-const RuleDescriptor& noparkingSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-noparkingSettingsBuilder::noparkingSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 bool noparkingSettingsBuilder::readState(const std::string& name, const std::string& value) const

@@ -109,7 +109,9 @@ public:
     }
 };
 
-RuleDescriptor makeDescriptor()
+} // namespace
+
+RuleDescriptor peopleCountSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "peopleCountSettingsBuilder";
@@ -142,16 +144,8 @@ RuleDescriptor makeDescriptor()
     return finishDescriptor(d);
 }
 
-} // namespace
-
-const RuleDescriptor& peopleCountSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
 peopleCountSettingsBuilder::peopleCountSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<CountingLine>())
+    DescribedRule(std::make_unique<CountingLine>())
 {
 }
 

@@ -5,12 +5,12 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The people-counting rule: people crossing one counting line, kept as statistics. */
-class peopleCountSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class peopleCountSettingsBuilder: public rule_settings::DescribedRule<peopleCountSettingsBuilder>
 {
 public:
     peopleCountSettingsBuilder();
 
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 
     int onActiveSettingChanged(SettingsMap& values, const std::string& activeSettingName) override;
 };

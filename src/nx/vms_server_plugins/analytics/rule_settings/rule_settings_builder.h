@@ -154,4 +154,28 @@ private:
     std::optional<int> m_savedActiveSwitch;
 };
 
+/**
+ * The base of one rule's class: Rule::makeDescriptor() makes the descriptor once, and the rule
+ * gets ruleDescriptor() and a constructor with figures of the given kind from here. A rule whose
+ * figures are its own passes them to the protected constructor.
+ */
+template<typename Rule, typename Figures = PolygonFigures>
+class DescribedRule: public RuleSettingsBuilder
+{
+public:
+    DescribedRule(): DescribedRule(std::make_unique<Figures>()) {}
+
+    static const RuleDescriptor& ruleDescriptor()
+    {
+        static const RuleDescriptor descriptor = Rule::makeDescriptor();
+        return descriptor;
+    }
+
+protected:
+    explicit DescribedRule(std::unique_ptr<FigureSet> figures):
+        RuleSettingsBuilder(ruleDescriptor(), std::move(figures))
+    {
+    }
+};
+
 } // namespace nx::vms_server_plugins::analytics::rule_settings
