@@ -47,7 +47,8 @@ RuleDescriptor noparkingSettingsBuilder::makeDescriptor()
     return finishDescriptor(d);
 }
 
-bool noparkingSettingsBuilder::readState(const std::string& name, const std::string& value) const
+std::optional<bool> noparkingSettingsBuilder::readState(
+    const std::string& name, const std::string& value) const
 {
     // An object id is the state as a flag; a time stamp is a start unless it is "0".
     if (compareNodeName(name.c_str(), kXmlTimeStamp) == 0)

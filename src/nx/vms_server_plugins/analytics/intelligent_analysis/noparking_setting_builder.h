@@ -11,7 +11,8 @@ public:
     static rule_settings::RuleDescriptor makeDescriptor();
 
 protected:
-    bool readState(const std::string& name, const std::string& value) const override;
+    std::optional<bool> readState(
+        const std::string& name, const std::string& value) const override;
     void onAbilityRefused() override;
 };
 

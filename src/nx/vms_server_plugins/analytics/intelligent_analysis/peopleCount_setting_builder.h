@@ -13,6 +13,12 @@ public:
     static rule_settings::RuleDescriptor makeDescriptor();
 
     int onActiveSettingChanged(SettingsMap& values, const std::string& activeSettingName) override;
+
+protected:
+    std::optional<bool> readState(
+        const std::string& name, const std::string& value) const override;
+    void describeEvent(
+        nx::sdk::analytics::EventMetadata& event, const char* value) const override;
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

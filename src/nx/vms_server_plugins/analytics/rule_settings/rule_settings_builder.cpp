@@ -261,7 +261,6 @@ RuleSettingsBuilder::RuleSettingsBuilder(
     m_figures(figures ? std::move(figures) : std::make_unique<PolygonFigures>())
 {
     m_figures->setLogNames(descriptor.logPrefix, descriptor.className);
-    m_values.maxRegionNum = descriptor.maxRegionNumStart;
     for (const OwnValue& own: descriptor.ownValues)
         m_values.setOwnValue(own.name, own.defaultValue);
 }
@@ -807,7 +806,8 @@ void RuleSettingsBuilder::restoreActiveSettingState()
     m_savedActiveSwitch.reset();
 }
 
-bool RuleSettingsBuilder::readState(const std::string& /*name*/, const std::string& value) const
+std::optional<bool> RuleSettingsBuilder::readState(
+    const std::string& /*name*/, const std::string& value) const
 {
     return toBool(value);
 }
@@ -949,29 +949,16 @@ void RuleSettingsBuilder::takeState(
 {
     if (m_d.notificationLogs.stateValue)
         log() << m_d.notificationLogs.stateLabel << value;
-    bool state = false;
-    if (m_d.stateReading == StateReading::count)
-    {
-        const auto count = parseInt(value);
-        if (!count)
-            return; //< An unreadable count is no event.
-        state = *count > 0;
-    }
-    else
-    {
-        state = readState(name, value);
-    }
+    const std::optional<bool> state = readState(name, value);
+    if (!state)
+        return;
     if (!walk.event)
         walk.event = nx::sdk::makeRefCounted<EventMetadata>();
     walk.event->setTypeId(m_d.eventTypeId);
     walk.event->setCaption(
-        std::string(m_d.eventCaption) + (state ? kEventStateStarted : kEventStateFinished));
-    walk.event->setIsActive(state);
-    if (m_d.stateReading == StateReading::count && !m_d.stateItems.empty())
-    {
-        walk.event->addAttribute(
-            nx::sdk::makeRefCounted<nx::sdk::Attribute>(*m_d.stateItems.begin(), value, 1.0F));
-    }
+        std::string(m_d.eventCaption) + (*state ? kEventStateStarted : kEventStateFinished));
+    walk.event->setIsActive(*state);
+    describeEvent(*walk.event, value);
 }
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings

@@ -78,8 +78,13 @@ protected:
     std::string getLimitTypeSetting() const;
 
     // What single rules add, each in the rule's own file; the defaults do nothing.
-    /** The state that a state item's value gives; by default toBool of it. */
-    virtual bool readState(const std::string& name, const std::string& value) const;
+    /** The state that a state item's value gives, none for no event; by default toBool of it. */
+    virtual std::optional<bool> readState(const std::string& name, const std::string& value) const;
+    /** The event a state item has just made or changed; value is the item's text. */
+    virtual void describeEvent(
+        nx::sdk::analytics::EventMetadata& /*event*/, const char* /*value*/) const
+    {
+    }
     /** The parameter read found no camera (the transport's result). */
     virtual void onParamReadFailed(int /*result*/) const {}
     /** The camera refused the limits read with an error reply. */
@@ -91,6 +96,9 @@ protected:
     }
     /** A notification is offered to the rule while it reports. */
     virtual void onNotificationOffered() const {}
+
+    /** The camera values, for a rule whose start differs from the usual one. */
+    RuleValues& startValues() { return m_values; }
 
     /** A log line opened by the rule's own file name. */
     nx::kit::debug::LogLine log() const { return nx::kit::debug::LogLine(m_d.logPrefix); }
