@@ -2,8 +2,6 @@
 
 #include <nx/kit/debug.h>
 
-#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
-#include <nx/vms_server_plugins/analytics/common/host_text.h>
 #include <nx/vms_server_plugins/analytics/rule_plugin/rule_engine_support.h>
 
 #include "advanced_intelligent_setting_collection.h"
@@ -60,23 +58,13 @@ Engine::~Engine() = default;
 
 bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
-    return hostBoundary({kLogPrefix, "probeDevice", "probe"}, [deviceInfo] { return probe(deviceInfo); }, false);
+    return rule_plugin::guardedProbe(kLogPrefix, [deviceInfo] { return probe(deviceInfo); });
 }
 
 Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(
     const IDeviceInfo* deviceInfo)
 {
-    using AgentResult = Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>>;
-    // The agent's constructor reads every rule's limits and parameters from the camera.
-    return hostBoundary({kLogPrefix, "doObtainDeviceAgent", "agent creation"},
-        [this, deviceInfo]() -> AgentResult
-        {
-            return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(this, deviceInfo));
-        },
-        [](const char* what) -> AgentResult
-        {
-            return error(ErrorCode::internalError, what ? hostText(what) : "doObtainDeviceAgent failed");
-        });
+    return rule_plugin::obtainRuleDeviceAgent<DeviceAgent>(this, deviceInfo, kLogPrefix);
 }
 
 std::string Engine::buildDeviceAgentSettingsModel(

@@ -8,11 +8,9 @@ namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlState};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor fireSpotSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = advancedIntelligentRule(__FILE__);
     d.className = "fireSpotSettingsBuilder";
@@ -34,19 +32,6 @@ RuleDescriptor makeDescriptor()
     d.notificationLogs.dataObjectId = false;
     d.notificationLogs.classTypes = false;
     return finishDescriptor(d);
-}
-
-} // namespace
-
-const RuleDescriptor& fireSpotSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-fireSpotSettingsBuilder::fireSpotSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<BoxFigures>())
-{
 }
 
 void fireSpotSettingsBuilder::onRequestAnswered(

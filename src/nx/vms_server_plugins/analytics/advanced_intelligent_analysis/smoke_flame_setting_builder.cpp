@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlState};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor smokeFlameSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = advancedIntelligentRule(__FILE__);
     d.className = "smokeFlameSettingsBuilder";
@@ -30,19 +28,6 @@ RuleDescriptor makeDescriptor()
     d.notificationLogs.dataObjectId = false;
     d.notificationLogs.stateValue = true;
     return finishDescriptor(d);
-}
-
-} // namespace
-
-const RuleDescriptor& smokeFlameSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-smokeFlameSettingsBuilder::smokeFlameSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

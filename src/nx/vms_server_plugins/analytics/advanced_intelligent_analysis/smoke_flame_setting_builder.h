@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
 /** The smoke and flame rule: smoke or flame inside drawn polygons. */
-class smokeFlameSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class smokeFlameSettingsBuilder: public rule_settings::DescribedRule<smokeFlameSettingsBuilder>
 {
 public:
-    smokeFlameSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis

@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlState};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor smokerSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = advancedIntelligentRule(__FILE__);
     d.className = "smokerSettingsBuilder";
@@ -34,19 +32,6 @@ RuleDescriptor makeDescriptor()
     d.notificationLogs.dataObjectId = false;
     d.notificationLogs.classTypes = false;
     return finishDescriptor(d);
-}
-
-} // namespace
-
-const RuleDescriptor& smokerSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-smokerSettingsBuilder::smokerSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 void smokerSettingsBuilder::onNotificationOffered() const

@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::advanced_intelligent_analysis {
 
 /** The smoker rule: a person smoking inside drawn polygons. */
-class smokerSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class smokerSettingsBuilder: public rule_settings::DescribedRule<smokerSettingsBuilder>
 {
 public:
-    smokerSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 
 protected:
     void onNotificationOffered() const override;

@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlObjectId};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor doubleLineCrossingSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "doubleLineCrossingSettingsBuilder";
@@ -24,19 +22,6 @@ RuleDescriptor makeDescriptor()
     d.stateItems = kStateItems;
     d.setReplyFailure = ErrorUpdate::replace;
     return lineCrossingRule(d);
-}
-
-} // namespace
-
-const RuleDescriptor& doubleLineCrossingSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-doubleLineCrossingSettingsBuilder::doubleLineCrossingSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<LinePairFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

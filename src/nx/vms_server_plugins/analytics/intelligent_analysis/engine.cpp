@@ -3,8 +3,6 @@
 #include <nx/kit/debug.h>
 #include <nx/kit/utils.h>
 
-#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
-#include <nx/vms_server_plugins/analytics/common/host_text.h>
 #include <nx/vms_server_plugins/analytics/rule_plugin/rule_engine_support.h>
 
 #include "device_agent.h"
@@ -64,29 +62,19 @@ void Engine::logPluginHomeDir()
 
 bool Engine::probeDevice(const IDeviceInfo* deviceInfo)
 {
-    return hostBoundary({kLogPrefix, "probeDevice", "probe"},
+    return rule_plugin::guardedProbe(kLogPrefix,
         [deviceInfo]
         {
             std::string reply;
             return rule_plugin::probeRuleCamera(deviceInfo, {kLogPrefix, " Not Support Intell", /*timeoutSeconds*/ 2},
                 "/cgi-bin/param.cgi?action=get&type=deviceInfo", /*appendChannel*/ false, reply);
-        },
-        false);
+        });
 }
 
-Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(const IDeviceInfo* deviceInfo)
+Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>> Engine::doObtainDeviceAgent(
+    const IDeviceInfo* deviceInfo)
 {
-    using AgentResult = Result<Ptr<nx::sdk::analytics::ConsumingDeviceAgent>>;
-    // The agent's constructor reads every rule's limits and parameters from the camera.
-    return hostBoundary({kLogPrefix, "doObtainDeviceAgent", "agent creation"},
-        [this, deviceInfo]() -> AgentResult
-        {
-            return Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(makeRefCounted<DeviceAgent>(this, deviceInfo));
-        },
-        [](const char* what) -> AgentResult
-        {
-            return error(ErrorCode::internalError, what ? hostText(what) : "doObtainDeviceAgent failed");
-        });
+    return rule_plugin::obtainRuleDeviceAgent<DeviceAgent>(this, deviceInfo, kLogPrefix);
 }
 
 std::string Engine::buildDeviceAgentSettingsModel(const rule_settings::SettingCollection& collection) const

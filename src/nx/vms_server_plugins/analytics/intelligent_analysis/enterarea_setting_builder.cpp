@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlIsInside};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor enterAreaSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "enterAreaSettingsBuilder";
@@ -23,19 +21,6 @@ RuleDescriptor makeDescriptor()
     d.topic = kTopicEnterArea;
     d.stateItems = kStateItems;
     return areaRule(d);
-}
-
-} // namespace
-
-const RuleDescriptor& enterAreaSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-enterAreaSettingsBuilder::enterAreaSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

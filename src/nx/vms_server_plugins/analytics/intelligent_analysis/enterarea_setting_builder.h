@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The enter-area rule: objects entering drawn polygons. */
-class enterAreaSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class enterAreaSettingsBuilder: public rule_settings::DescribedRule<enterAreaSettingsBuilder>
 {
 public:
-    enterAreaSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

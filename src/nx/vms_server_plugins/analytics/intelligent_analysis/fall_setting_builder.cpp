@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlIsFalling};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor fallSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "fallSettingsBuilder";
@@ -23,19 +21,6 @@ RuleDescriptor makeDescriptor()
     d.topic = kTopicFall;
     d.stateItems = kStateItems;
     return behaviourRule(d);
-}
-
-} // namespace
-
-const RuleDescriptor& fallSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-fallSettingsBuilder::fallSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

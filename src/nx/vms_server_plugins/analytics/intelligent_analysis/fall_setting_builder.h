@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The fall rule: people falling inside drawn polygons. */
-class fallSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class fallSettingsBuilder: public rule_settings::DescribedRule<fallSettingsBuilder>
 {
 public:
-    fallSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

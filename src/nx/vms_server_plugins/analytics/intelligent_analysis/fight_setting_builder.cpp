@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlIsFighting};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor fightSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "fightSettingsBuilder";
@@ -23,19 +21,6 @@ RuleDescriptor makeDescriptor()
     d.topic = kTopicFight;
     d.stateItems = kStateItems;
     return behaviourRule(d);
-}
-
-} // namespace
-
-const RuleDescriptor& fightSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-fightSettingsBuilder::fightSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The fight rule: people fighting inside drawn polygons. */
-class fightSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class fightSettingsBuilder: public rule_settings::DescribedRule<fightSettingsBuilder>
 {
 public:
-    fightSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

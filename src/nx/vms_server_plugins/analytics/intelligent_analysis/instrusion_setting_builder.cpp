@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlIsInside};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor InstrusionSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "InstrusionSettingsBuilder";
@@ -32,19 +30,6 @@ RuleDescriptor makeDescriptor()
     d.logAppliedValues = true;
     d.notificationLogs.keyObjectId = true;
     return finishDescriptor(d);
-}
-
-} // namespace
-
-const RuleDescriptor& InstrusionSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-InstrusionSettingsBuilder::InstrusionSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

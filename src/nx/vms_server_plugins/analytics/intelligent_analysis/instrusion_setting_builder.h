@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The intrusion rule: objects inside drawn polygons. */
-class InstrusionSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class InstrusionSettingsBuilder: public rule_settings::DescribedRule<InstrusionSettingsBuilder>
 {
 public:
-    InstrusionSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

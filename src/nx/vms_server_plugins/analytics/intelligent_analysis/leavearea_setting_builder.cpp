@@ -6,12 +6,10 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 // The camera knows the state item by either name; the first one found decides.
 const char* const kStateItems[] = {kXmlIsOutsize, kXmlIsOutSide};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor leaveAreaSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "leaveAreaSettingsBuilder";
@@ -24,19 +22,6 @@ RuleDescriptor makeDescriptor()
     d.topic = kTopicLeaveArea;
     d.stateItems = kStateItems;
     return areaRule(d);
-}
-
-} // namespace
-
-const RuleDescriptor& leaveAreaSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-leaveAreaSettingsBuilder::leaveAreaSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The leave-area rule: objects leaving drawn polygons. */
-class leaveAreaSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class leaveAreaSettingsBuilder: public rule_settings::DescribedRule<leaveAreaSettingsBuilder>
 {
 public:
-    leaveAreaSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlObjectId};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor lineCrossingSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "lineCrossingSettingsBuilder";
@@ -24,19 +22,6 @@ RuleDescriptor makeDescriptor()
     d.stateItems = kStateItems;
     d.setTransportFailure = ErrorUpdate::append;
     return lineCrossingRule(d);
-}
-
-} // namespace
-
-const RuleDescriptor& lineCrossingSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-lineCrossingSettingsBuilder::lineCrossingSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<LineFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

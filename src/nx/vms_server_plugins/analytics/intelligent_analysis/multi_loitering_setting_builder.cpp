@@ -6,8 +6,6 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 // The number limit: a switch and three numbers, each number with its range from the camera.
 constexpr ValueRef kLimitOn = ownFlag(kParamForbiddenTypeEnable);
 constexpr ValueRef kMinNum = ownNumber(kParamMinNum);
@@ -56,7 +54,7 @@ const HostSetting kOwnHostSettings[] = {
 const char* const kStateItems[] = {kXmlObjectId};
 const LoggedItem kLoggedItems[] = {{kXmlSince, "parse Since:"}};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor multiLoiteringSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "multiLoiteringSettingsBuilder";
@@ -84,19 +82,6 @@ RuleDescriptor makeDescriptor()
     d.notificationLogs.items = kLoggedItems;
     d.classTypesToObjectParser = true;
     return finishDescriptor(d);
-}
-
-} // namespace
-
-const RuleDescriptor& multiLoiteringSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-multiLoiteringSettingsBuilder::multiLoiteringSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

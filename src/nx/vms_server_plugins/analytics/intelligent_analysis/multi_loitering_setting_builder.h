@@ -5,12 +5,11 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The multi-loitering rule: several objects loitering in the drawn polygons. */
-class multiLoiteringSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class multiLoiteringSettingsBuilder:
+    public rule_settings::DescribedRule<multiLoiteringSettingsBuilder>
 {
 public:
-    multiLoiteringSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

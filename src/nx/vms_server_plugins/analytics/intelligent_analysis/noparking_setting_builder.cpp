@@ -8,8 +8,6 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 // draw and minLeftTime are the camera's own, and so is the alarm interval here: read and
 // written back unchanged, never shown to the host.
 const CameraKey kDrawKey[] = {{kParamDraw, ownFlag(kParamDraw)}};
@@ -23,7 +21,7 @@ const OwnValue kOwnValues[] = {
 // Whichever of the two comes first in Data decides.
 const char* const kStateItems[] = {kXmlObjectId, kXmlTimeStamp};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor noparkingSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "noparkingSettingsBuilder";
@@ -49,20 +47,8 @@ RuleDescriptor makeDescriptor()
     return finishDescriptor(d);
 }
 
-} // namespace
-
-const RuleDescriptor& noparkingSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-noparkingSettingsBuilder::noparkingSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
-}
-
-bool noparkingSettingsBuilder::readState(const std::string& name, const std::string& value) const
+std::optional<bool> noparkingSettingsBuilder::readState(
+    const std::string& name, const std::string& value) const
 {
     // An object id is the state as a flag; a time stamp is a start unless it is "0".
     if (compareNodeName(name.c_str(), kXmlTimeStamp) == 0)

@@ -5,15 +5,14 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The illegal-parking rule: vehicles left standing in drawn polygons. */
-class noparkingSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class noparkingSettingsBuilder: public rule_settings::DescribedRule<noparkingSettingsBuilder>
 {
 public:
-    noparkingSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 
 protected:
-    bool readState(const std::string& name, const std::string& value) const override;
+    std::optional<bool> readState(
+        const std::string& name, const std::string& value) const override;
     void onAbilityRefused() override;
 };
 

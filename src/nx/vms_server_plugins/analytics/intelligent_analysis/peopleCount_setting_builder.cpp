@@ -1,5 +1,6 @@
 #include "peopleCount_setting_builder.h"
 
+#include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/rule_settings/line_figures.h>
 
 #include "intelligent_setting_collection.h"
@@ -109,7 +110,9 @@ public:
     }
 };
 
-RuleDescriptor makeDescriptor()
+} // namespace
+
+RuleDescriptor peopleCountSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "peopleCountSettingsBuilder";
@@ -126,7 +129,6 @@ RuleDescriptor makeDescriptor()
     d.setType = "setStatisticsCfg";
     d.getLabel = "GetStatisticsCfg:";
     d.setLabel = "SetStatisticsCfg:";
-    d.maxRegionNumStart = 1;
 
     d.cameraKeys = composeTables<CameraKey>({enableCameraKey(), kOwnCameraKeys, alarmCameraKeys()});
     d.hostSettings =
@@ -136,23 +138,31 @@ RuleDescriptor makeDescriptor()
     d.setTransportFailure = ErrorUpdate::append;
     d.scheduleReply = ScheduleReply::firstEntryUncounted;
     d.dataWalk = DataWalk::firstItemOnly;
-    d.stateReading = StateReading::count;
     d.notificationLogs.dataObjectId = false;
     d.notificationLogs.classTypes = false;
     return finishDescriptor(d);
 }
 
-} // namespace
-
-const RuleDescriptor& peopleCountSettingsBuilder::ruleDescriptor()
+peopleCountSettingsBuilder::peopleCountSettingsBuilder():
+    DescribedRule(std::make_unique<CountingLine>())
 {
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
+    startValues().maxRegionNum = 1; //< Until the camera's limits say.
 }
 
-peopleCountSettingsBuilder::peopleCountSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<CountingLine>())
+std::optional<bool> peopleCountSettingsBuilder::readState(
+    const std::string& /*name*/, const std::string& value) const
 {
+    const auto count = parseInt(value);
+    if (!count)
+        return std::nullopt; //< An unreadable count is no event.
+    return *count > 0;
+}
+
+void peopleCountSettingsBuilder::describeEvent(
+    nx::sdk::analytics::EventMetadata& event, const char* value) const
+{
+    // The count as received, named as its item.
+    event.addAttribute(nx::sdk::makeRefCounted<nx::sdk::Attribute>(kXmlCount, value, 1.0F));
 }
 
 int peopleCountSettingsBuilder::onActiveSettingChanged(

@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlIsObjectsAccess};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor periIntrusSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "periIntrusSettingsBuilder";
@@ -35,19 +33,6 @@ RuleDescriptor makeDescriptor()
 
     d.logAppliedValues = true;
     return finishDescriptor(d);
-}
-
-} // namespace
-
-const RuleDescriptor& periIntrusSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-periIntrusSettingsBuilder::periIntrusSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The perimeter rule: objects that access a field bounded by drawn polygons. */
-class periIntrusSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class periIntrusSettingsBuilder: public rule_settings::DescribedRule<periIntrusSettingsBuilder>
 {
 public:
-    periIntrusSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlIsOverLimit};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor quelenSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "quelenSettingsBuilder";
@@ -33,19 +31,6 @@ RuleDescriptor makeDescriptor()
 
     d.logAppliedValues = true;
     return finishDescriptor(d);
-}
-
-} // namespace
-
-const RuleDescriptor& quelenSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-quelenSettingsBuilder::quelenSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 void quelenSettingsBuilder::onParamReadFailed(int result) const

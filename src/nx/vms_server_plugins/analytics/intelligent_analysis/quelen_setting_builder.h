@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The area-people-limit rule: more people in the drawn area than its limit. */
-class quelenSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class quelenSettingsBuilder: public rule_settings::DescribedRule<quelenSettingsBuilder>
 {
 public:
-    quelenSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 
 protected:
     void onParamReadFailed(int result) const override;

@@ -6,13 +6,11 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 // The object id gives the state; the first one decides and ends the walk.
 const char* const kStateItems[] = {kXmlObjectId};
 const LoggedItem kLoggedItems[] = {{kXmlTimeStamp, "parse timestamp:"}};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor retrogradeSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "retrogradeSettingsBuilder";
@@ -39,19 +37,6 @@ RuleDescriptor makeDescriptor()
     d.notificationLogs.items = kLoggedItems;
     d.classTypesToObjectParser = true;
     return finishDescriptor(d);
-}
-
-} // namespace
-
-const RuleDescriptor& retrogradeSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-retrogradeSettingsBuilder::retrogradeSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

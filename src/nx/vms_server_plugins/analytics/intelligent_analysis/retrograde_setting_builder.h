@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The retrograde rule: motion against the drawn polygons' direction, limited by target kind. */
-class retrogradeSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class retrogradeSettingsBuilder: public rule_settings::DescribedRule<retrogradeSettingsBuilder>
 {
 public:
-    retrogradeSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlIsRunning};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor runningSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "runningSettingsBuilder";
@@ -23,19 +21,6 @@ RuleDescriptor makeDescriptor()
     d.topic = kTopicRunning;
     d.stateItems = kStateItems;
     return behaviourRule(d);
-}
-
-} // namespace
-
-const RuleDescriptor& runningSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-runningSettingsBuilder::runningSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The running rule: people running inside drawn polygons. */
-class runningSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class runningSettingsBuilder: public rule_settings::DescribedRule<runningSettingsBuilder>
 {
 public:
-    runningSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -6,11 +6,9 @@ namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 using namespace rule_settings;
 
-namespace {
-
 const char* const kStateItems[] = {kXmlState};
 
-RuleDescriptor makeDescriptor()
+RuleDescriptor smartMotionSettingsBuilder::makeDescriptor()
 {
     RuleDescriptor d = intelligentRule(__FILE__);
     d.className = "smartMotionSettingsBuilder";
@@ -34,19 +32,6 @@ RuleDescriptor makeDescriptor()
     d.notificationLogs.topicMatched = "smartMotionSettingsBuilder::parseNotifyMessagePacket";
     d.classTypesToObjectParser = true;
     return finishDescriptor(d);
-}
-
-} // namespace
-
-const RuleDescriptor& smartMotionSettingsBuilder::ruleDescriptor()
-{
-    static const RuleDescriptor descriptor = makeDescriptor();
-    return descriptor;
-}
-
-smartMotionSettingsBuilder::smartMotionSettingsBuilder():
-    RuleSettingsBuilder(ruleDescriptor(), std::make_unique<PolygonFigures>())
-{
 }
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

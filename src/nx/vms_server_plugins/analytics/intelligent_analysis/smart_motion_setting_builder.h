@@ -5,12 +5,10 @@
 namespace nx::vms_server_plugins::analytics::intelligent_analysis {
 
 /** The smart motion rule: motion of a kind of target inside drawn polygons. */
-class smartMotionSettingsBuilder: public rule_settings::RuleSettingsBuilder
+class smartMotionSettingsBuilder: public rule_settings::DescribedRule<smartMotionSettingsBuilder>
 {
 public:
-    smartMotionSettingsBuilder();
-
-    static const rule_settings::RuleDescriptor& ruleDescriptor();
+    static rule_settings::RuleDescriptor makeDescriptor();
 };
 
 } // namespace nx::vms_server_plugins::analytics::intelligent_analysis

@@ -7,9 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include <nx/sdk/analytics/engine.h>
 #include <nx/sdk/device_info.h>
 
 #include <nx/vms_server_plugins/analytics/common/device_connection.h>
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
+#include <nx/vms_server_plugins/analytics/common/host_text.h>
 #include <nx/vms_server_plugins/analytics/rule_settings/setting_collection.h>
 
 namespace nx::vms_server_plugins::analytics::rule_plugin {
@@ -53,5 +56,36 @@ struct ProbeRequest
  */
 bool probeRuleCamera(const nx::sdk::IDeviceInfo* deviceInfo, const ProbeRequest& request,
     const std::string& pathWithoutChannel, bool appendChannel, std::string& reply);
+
+/** An engine's probe within the host boundary: a failure answers false. */
+template<typename Probe>
+bool guardedProbe(std::string_view logPrefix, Probe&& probe)
+{
+    return hostBoundary({logPrefix, "probeDevice", "probe"}, std::forward<Probe>(probe), false);
+}
+
+using DeviceAgentResult =
+    nx::sdk::Result<nx::sdk::Ptr<nx::sdk::analytics::ConsumingDeviceAgent>>;
+
+/**
+ * A new Agent(engine, deviceInfo) for the host; a failure becomes the host's internal error.
+ * The agent's constructor reads every rule's limits and parameters from the camera.
+ */
+template<typename Agent, typename EngineType>
+DeviceAgentResult obtainRuleDeviceAgent(
+    EngineType* engine, const nx::sdk::IDeviceInfo* deviceInfo, std::string_view logPrefix)
+{
+    return hostBoundary({logPrefix, "doObtainDeviceAgent", "agent creation"},
+        [engine, deviceInfo]() -> DeviceAgentResult
+        {
+            return nx::sdk::Ptr<nx::sdk::analytics::ConsumingDeviceAgent>(
+                nx::sdk::makeRefCounted<Agent>(engine, deviceInfo));
+        },
+        [](const char* what) -> DeviceAgentResult
+        {
+            return nx::sdk::error(nx::sdk::ErrorCode::internalError,
+                what ? hostText(what) : "doObtainDeviceAgent failed");
+        });
+}
 
 } // namespace nx::vms_server_plugins::analytics::rule_plugin

@@ -254,15 +254,6 @@ struct LoggedItem
     const char* label;
 };
 
-/** How a state item's value gives the event's state. */
-enum class StateReading
-{
-    flag, //< toBool of the value.
-    /** A whole number, active above 0, its text as received an attribute named as the state
-     *  item; an unreadable number gives no event. */
-    count,
-};
-
 /** Log lines of the notification walk that some rules write and others do not. */
 struct NotificationLogs
 {
@@ -301,7 +292,6 @@ struct RuleDescriptor
 
     // Figures.
     const char* figureColor = "";
-    int maxRegionNumStart = 8; //< Figures the model offers until the camera's limits say.
 
     // Notifications.
     const char* topic = "";
@@ -328,7 +318,6 @@ struct RuleDescriptor
     DataWalk dataWalk = DataWalk::allItems;
     /** "ClassTypes" items go to the object-attribute reader. */
     bool classTypesToObjectParser = false;
-    StateReading stateReading = StateReading::flag;
 
     // Settings-model fragments, made once from the prefix (makeOutputChannelChoices).
     std::string singleOutputChannelChoices;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <map>
 
 #include <tinyxml2.h>
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/notification_envelope.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
 #include <nx/vms_server_plugins/analytics/common/utils.h>
@@ -261,50 +261,32 @@ RuleSettingsBuilder::RuleSettingsBuilder(
     m_figures(figures ? std::move(figures) : std::make_unique<PolygonFigures>())
 {
     m_figures->setLogNames(descriptor.logPrefix, descriptor.className);
-    m_values.maxRegionNum = descriptor.maxRegionNumStart;
     for (const OwnValue& own: descriptor.ownValues)
         m_values.setOwnValue(own.name, own.defaultValue);
 }
 
 std::string RuleSettingsBuilder::getReportEventTypeItem() const
 {
-    try
-    {
-        return isRuleSupported() ? makeReportSwitchItem(m_d) : std::string();
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::getReportEventTypeItem failed: " << e.what();
-        return {};
-    }
+    return guarded("getReportEventTypeItem",
+        [this] { return isRuleSupported() ? makeReportSwitchItem(m_d) : std::string(); }, std::string());
 }
 
 std::string RuleSettingsBuilder::getSettingSection() const
 {
-    try
-    {
-        if (!isRuleSupported())
-            return {};
-        return makeSection(m_d, m_figures->repeaterItem(m_d, m_values.maxRegionNum), m_values);
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::getSettingSection failed: " << e.what();
-        return {};
-    }
+    return guarded("getSettingSection",
+        [&]() -> std::string
+        {
+            if (!isRuleSupported())
+                return {};
+            return makeSection(m_d, m_figures->repeaterItem(m_d, m_values.maxRegionNum), m_values);
+        },
+        std::string());
 }
 
 std::string RuleSettingsBuilder::getEventTypeId() const
 {
-    try
-    {
-        return isRuleSupported() ? makeEventTypeEntry(m_d) : std::string();
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::getEventTypeId failed: " << e.what();
-        return {};
-    }
+    return guarded("getEventTypeId",
+        [this] { return isRuleSupported() ? makeEventTypeEntry(m_d) : std::string(); }, std::string());
 }
 
 void RuleSettingsBuilder::setDeviceInfo(const DeviceConnectionInfo& info)
@@ -325,60 +307,54 @@ int RuleSettingsBuilder::sendRequest(const std::string& path, std::string& reply
 
 int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
 {
-    try
-    {
-        if (!isRuleSupported())
-            return 0;
-        const std::string path = requestPath("get", m_d.paramType);
-        std::string reply;
-        if (const int result = sendRequest(path, reply); result != 0)
+    return guarded("postGetReqCommand",
+        [&]() -> int
         {
-            errorText += kPostGetFail;
-            onParamReadFailed(result);
-            return -1;
-        }
-        onRequestAnswered("postGetReqCommand", path, reply);
-        const int result = parseGetReqCommand(reply);
-        if (result != 0)
-        {
-            withdrawRule();
-            errorText += std::string(m_d.getLabel) + reply;
-        }
-        return result;
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::postGetReqCommand failed: " << e.what();
-        return -1;
-    }
+            if (!isRuleSupported())
+                return 0;
+            const std::string path = requestPath("get", m_d.paramType);
+            std::string reply;
+            if (const int result = sendRequest(path, reply); result != 0)
+            {
+                errorText += kPostGetFail;
+                onParamReadFailed(result);
+                return -1;
+            }
+            onRequestAnswered("postGetReqCommand", path, reply);
+            const int result = parseGetReqCommand(reply);
+            if (result != 0)
+            {
+                withdrawRule();
+                errorText += std::string(m_d.getLabel) + reply;
+            }
+            return result;
+        },
+        -1);
 }
 
 int RuleSettingsBuilder::postGetAbilityReqCommand(std::string& errorText)
 {
-    try
-    {
-        if (!isRuleSupported())
-            return 0;
-        const std::string path = requestPath("get", m_d.abilityType);
-        std::string reply;
-        if (sendRequest(path, reply) != 0)
+    return guarded("postGetAbilityReqCommand",
+        [&]() -> int
         {
-            errorText += kPostGetAbilityFail;
-            return -1;
-        }
-        const int result = parseGetAbilityReqCommand(reply);
-        if (result != 0)
-        {
-            onAbilityRefused();
-            errorText += std::string(m_d.abilityLabel) + reply;
-        }
-        return result;
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::postGetAbilityReqCommand failed: " << e.what();
-        return -1;
-    }
+            if (!isRuleSupported())
+                return 0;
+            const std::string path = requestPath("get", m_d.abilityType);
+            std::string reply;
+            if (sendRequest(path, reply) != 0)
+            {
+                errorText += kPostGetAbilityFail;
+                return -1;
+            }
+            const int result = parseGetAbilityReqCommand(reply);
+            if (result != 0)
+            {
+                onAbilityRefused();
+                errorText += std::string(m_d.abilityLabel) + reply;
+            }
+            return result;
+        },
+        -1);
 }
 
 int RuleSettingsBuilder::parseGetAbilityReqCommand(const std::string& reply)
@@ -619,30 +595,27 @@ void RuleSettingsBuilder::writeHostSetting(const HostSetting& setting, SettingsM
 
 int RuleSettingsBuilder::applyCurrentSetting(SettingsMap& values, std::string& errorText)
 {
-    try
-    {
-        if (!isRuleSupported())
-            return 0;
-
-        if (m_d.logAppliedValues)
+    return guarded("applyCurrentSetting",
+        [&]() -> int
         {
-            for (const auto& [name, value]: values)
-                log() << "applyCurrentSetting Key: " << name << ", Value: " << value;
-        }
+            if (!isRuleSupported())
+                return 0;
 
-        m_reportEnabled.store(toBool(values[m_d.reportSwitch]));
-        for (const HostSetting& setting: m_d.hostSettings)
-            readHostSetting(setting, values);
-        if (const int result = applyFigureSettings(values, errorText); result < 0)
-            return result;
-        applyDefaultSchedule();
-        return postSetReqCommand(errorText);
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::applyCurrentSetting failed: " << e.what();
-        return -1;
-    }
+            if (m_d.logAppliedValues)
+            {
+                for (const auto& [name, value]: values)
+                    log() << "applyCurrentSetting Key: " << name << ", Value: " << value;
+            }
+
+            m_reportEnabled.store(toBool(values[m_d.reportSwitch]));
+            for (const HostSetting& setting: m_d.hostSettings)
+                readHostSetting(setting, values);
+            if (const int result = applyFigureSettings(values, errorText); result < 0)
+                return result;
+            applyDefaultSchedule();
+            return postSetReqCommand(errorText);
+        },
+        -1);
 }
 
 int RuleSettingsBuilder::applyFigureSettings(SettingsMap& values, std::string& errorText)
@@ -672,22 +645,19 @@ void RuleSettingsBuilder::applyDefaultSchedule()
 
 int RuleSettingsBuilder::getCurrentSetting(SettingsMap& values)
 {
-    try
-    {
-        if (!isRuleSupported())
+    return guarded("getCurrentSetting",
+        [&]() -> int
+        {
+            if (!isRuleSupported())
+                return 0;
+            values[m_d.reportSwitch] = flagText(isReportEnabled());
+            for (const HostSetting& setting: m_d.hostSettings)
+                writeHostSetting(setting, values);
+            for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
+                values[figureSettingName(n)] = buildFigureSetting(n);
             return 0;
-        values[m_d.reportSwitch] = flagText(isReportEnabled());
-        for (const HostSetting& setting: m_d.hostSettings)
-            writeHostSetting(setting, values);
-        for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
-            values[figureSettingName(n)] = buildFigureSetting(n);
-        return 0;
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::getCurrentSetting failed: " << e.what();
-        return -1;
-    }
+        },
+        -1);
 }
 
 std::string RuleSettingsBuilder::getOutputChannelSetting() const
@@ -796,37 +766,34 @@ const HostSetting* RuleSettingsBuilder::activeSwitchSetting() const
 int RuleSettingsBuilder::onActiveSettingChanged(
     SettingsMap& values, const std::string& activeSettingName)
 {
-    try
-    {
-        const HostSetting* activeSwitch = activeSwitchSetting();
-        if (!activeSwitch)
-            return 0;
-        const std::string name = std::string(m_d.prefix) + activeSwitch->suffix;
-        if (activeSettingName.find(name) == std::string::npos)
-            return 0;
-
-        // The model shows the user's choice until the answer is built; the restore that
-        // follows puts back what the camera state was.
-        m_savedActiveSwitch = activeSwitch->value.get(m_values);
-        const bool on = toBool(values[name]);
-        activeSwitch->value.set(m_values, on ? 1 : 0);
-        for (const HostSetting& setting: m_d.hostSettings)
+    return guarded("onActiveSettingChanged",
+        [&]() -> int
         {
-            if (!setting.presentWhile.isSet())
-                continue;
-            const std::string numberName = std::string(m_d.prefix) + setting.suffix;
-            if (on)
-                values.emplace(numberName, toString(setting.value.get(m_values)));
-            else
-                values.erase(numberName);
-        }
-        return 0;
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::onActiveSettingChanged failed: " << e.what();
-        return -1;
-    }
+            const HostSetting* activeSwitch = activeSwitchSetting();
+            if (!activeSwitch)
+                return 0;
+            const std::string name = std::string(m_d.prefix) + activeSwitch->suffix;
+            if (activeSettingName.find(name) == std::string::npos)
+                return 0;
+
+            // The model shows the user's choice until the answer is built; the restore that
+            // follows puts back what the camera state was.
+            m_savedActiveSwitch = activeSwitch->value.get(m_values);
+            const bool on = toBool(values[name]);
+            activeSwitch->value.set(m_values, on ? 1 : 0);
+            for (const HostSetting& setting: m_d.hostSettings)
+            {
+                if (!setting.presentWhile.isSet())
+                    continue;
+                const std::string numberName = std::string(m_d.prefix) + setting.suffix;
+                if (on)
+                    values.emplace(numberName, toString(setting.value.get(m_values)));
+                else
+                    values.erase(numberName);
+            }
+            return 0;
+        },
+        -1);
 }
 
 void RuleSettingsBuilder::restoreActiveSettingState()
@@ -839,7 +806,8 @@ void RuleSettingsBuilder::restoreActiveSettingState()
     m_savedActiveSwitch.reset();
 }
 
-bool RuleSettingsBuilder::readState(const std::string& /*name*/, const std::string& value) const
+std::optional<bool> RuleSettingsBuilder::readState(
+    const std::string& /*name*/, const std::string& value) const
 {
     return toBool(value);
 }
@@ -865,15 +833,12 @@ bool RuleSettingsBuilder::isStateItem(const char* name) const
 Ptr<EventMetadata> RuleSettingsBuilder::parseNotifyMessagePacket(
     const tinyxml2::XMLElement* notification, MetadataPacketList& bestShots)
 {
-    try
-    {
-        return parseNotification(notification, bestShots);
-    }
-    catch (const std::exception& e)
-    {
-        log() << m_d.className << "::parseNotifyMessagePacket failed: " << e.what();
-        return nullptr;
-    }
+    return guarded("parseNotifyMessagePacket",
+        [&]() -> Ptr<EventMetadata>
+        {
+            return parseNotification(notification, bestShots);
+        },
+        nullptr);
 }
 
 Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
@@ -888,7 +853,7 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
         return nullptr;
     logKeyObjectId(message);
 
-    NotificationWalk walk{findChildElement(message, kXmlData), bestShots, nullptr, false};
+    NotificationWalk walk{messageData(message), bestShots, nullptr, false};
     walkDataItems(walk);
     return walk.event;
 }
@@ -896,55 +861,31 @@ Ptr<EventMetadata> RuleSettingsBuilder::parseNotification(
 const tinyxml2::XMLElement* RuleSettingsBuilder::matchingMessage(
     const tinyxml2::XMLElement* notification) const
 {
-    const tinyxml2::XMLElement* topic = findChildElement(notification, kXmlTopic);
-    if (!topic)
-    {
-        log() << "parseNotifyMessagePacket fail:" << kXmlTopic;
+    if (!notificationTopic(notification, m_d.logPrefix, m_d.topic))
         return nullptr;
-    }
-    const char* topicText = topic->GetText();
-    if (!topicText || compareNodeName(topicText, m_d.topic) != 0)
-    {
-        log() << "parse Topic fail";
-        return nullptr;
-    }
     if (m_d.notificationLogs.topicMatched)
         log() << m_d.notificationLogs.topicMatched;
 
-    const tinyxml2::XMLElement* message =
-        findChildElement(findChildElement(notification, kXmlMessage), kXmlMessage);
-    if (!message)
+    const tinyxml2::XMLElement* message = notificationMessage(notification);
+    if (!message || (m_d.checkPropertyOperation && !isChangedMessage(message)))
         return nullptr;
-    if (m_d.checkPropertyOperation
-        && compareNodeName(getAttributeValue(message, kXmlPropertyOperation), kXmlChanged) != 0)
-    {
-        return nullptr;
-    }
     return message;
 }
 
 bool RuleSettingsBuilder::isOwnVideoSource(const tinyxml2::XMLElement* message) const
 {
     // The video source, when named, must be this device agent's channel.
-    const tinyxml2::XMLElement* sourceItem =
-        findChildElement(findChildElement(message, kXmlSource), kXmlSimpleItem);
-    const char* sourceName = getAttributeValue(sourceItem, kXmlName);
-    const char* sourceValue = getAttributeValue(sourceItem, kXmlValue);
-    if (!sourceName || !sourceValue
-        || (compareNodeName(sourceName, kXmlVideoSource) != 0
-            && compareNodeName(sourceName, kXmlVideoSourceConfigurationToken) != 0))
-    {
+    const std::optional<int> channel = videoSourceChannel(message);
+    if (!channel)
         return true;
-    }
-    const int channel = parseVideoSourceChannel(sourceValue);
-    if (channel != m_connection.channel)
+    if (*channel != m_connection.channel)
     {
-        log() << "parseNotifyMessagePacket nChannelId:" << channel
+        log() << "parseNotifyMessagePacket nChannelId:" << *channel
             << " module.channelID:" << m_connection.channel;
         return false;
     }
-    log() << "parseNotifyMessagePacket p_value:" << sourceValue << " nChannelId:" << channel
-        << " module.channelID:" << m_connection.channel;
+    log() << "parseNotifyMessagePacket p_value:" << sourceItem(message).value
+        << " nChannelId:" << *channel << " module.channelID:" << m_connection.channel;
     return true;
 }
 
@@ -952,47 +893,44 @@ void RuleSettingsBuilder::logKeyObjectId(const tinyxml2::XMLElement* message) co
 {
     if (!m_d.notificationLogs.keyObjectId)
         return;
-    const tinyxml2::XMLElement* keyItem =
-        findChildElement(findChildElement(message, kXmlKey), kXmlSimpleItem);
-    const char* keyName = getAttributeValue(keyItem, kXmlName);
-    const char* keyValue = getAttributeValue(keyItem, kXmlValue);
-    if (keyName && keyValue && compareNodeName(keyName, kXmlObjectId) == 0)
-        log() << "parse objectId:" << keyValue;
+    if (const ItemText key = keyItem(message); key.is(kXmlObjectId))
+        log() << "parse objectId:" << key.value;
 }
 
 void RuleSettingsBuilder::walkDataItems(NotificationWalk& walk) const
 {
-    for (const tinyxml2::XMLElement* item = findChildElement(walk.data, kXmlSimpleItem); item;
-        item = item->NextSiblingElement())
+    for (const tinyxml2::XMLElement* element = findChildElement(walk.data, kXmlSimpleItem);
+        element; element = element->NextSiblingElement())
     {
-        const char* name = getAttributeValue(item, kXmlName);
-        const char* value = getAttributeValue(item, kXmlValue);
-        if (name && value)
-        {
-            if (isStateItem(name))
-            {
-                takeState(name, value, walk);
-                if (m_d.dataWalk == DataWalk::untilStateItem)
-                    walk.stop = true;
-            }
-            else if (compareNodeName(name, kXmlObjectId) == 0)
-            {
-                if (m_d.notificationLogs.dataObjectId)
-                    log() << "parse objectId:" << value;
-            }
-            else if (compareNodeName(name, kXmlClassTypes) == 0)
-            {
-                if (m_d.notificationLogs.classTypes)
-                    log() << "parse ClassType:" << value;
-                readClassTypes(value, walk);
-            }
-            else if (const LoggedItem* logged = loggedItem(name))
-            {
-                log() << logged->label << value;
-            }
-        }
+        if (const ItemText item = itemText(element); item.isComplete())
+            takeDataItem(item, walk);
         if (walk.stop || m_d.dataWalk == DataWalk::firstItemOnly)
             break;
+    }
+}
+
+void RuleSettingsBuilder::takeDataItem(const ItemText& item, NotificationWalk& walk) const
+{
+    if (isStateItem(item.name))
+    {
+        takeState(item.name, item.value, walk);
+        if (m_d.dataWalk == DataWalk::untilStateItem)
+            walk.stop = true;
+    }
+    else if (item.is(kXmlObjectId))
+    {
+        if (m_d.notificationLogs.dataObjectId)
+            log() << "parse objectId:" << item.value;
+    }
+    else if (item.is(kXmlClassTypes))
+    {
+        if (m_d.notificationLogs.classTypes)
+            log() << "parse ClassType:" << item.value;
+        readClassTypes(item.value, walk);
+    }
+    else if (const LoggedItem* logged = loggedItem(item.name))
+    {
+        log() << logged->label << item.value;
     }
 }
 
@@ -1011,29 +949,16 @@ void RuleSettingsBuilder::takeState(
 {
     if (m_d.notificationLogs.stateValue)
         log() << m_d.notificationLogs.stateLabel << value;
-    bool state = false;
-    if (m_d.stateReading == StateReading::count)
-    {
-        const auto count = parseInt(value);
-        if (!count)
-            return; //< An unreadable count is no event.
-        state = *count > 0;
-    }
-    else
-    {
-        state = readState(name, value);
-    }
+    const std::optional<bool> state = readState(name, value);
+    if (!state)
+        return;
     if (!walk.event)
         walk.event = nx::sdk::makeRefCounted<EventMetadata>();
     walk.event->setTypeId(m_d.eventTypeId);
     walk.event->setCaption(
-        std::string(m_d.eventCaption) + (state ? kEventStateStarted : kEventStateFinished));
-    walk.event->setIsActive(state);
-    if (m_d.stateReading == StateReading::count && !m_d.stateItems.empty())
-    {
-        walk.event->addAttribute(
-            nx::sdk::makeRefCounted<nx::sdk::Attribute>(*m_d.stateItems.begin(), value, 1.0F));
-    }
+        std::string(m_d.eventCaption) + (*state ? kEventStateStarted : kEventStateFinished));
+    walk.event->setIsActive(*state);
+    describeEvent(*walk.event, value);
 }
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings

@@ -12,10 +12,14 @@
 
 #include <nx/kit/debug.h>
 
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
+
 #include "figure_set.h"
 #include "intelligent_event_setting.h"
 #include "reply_reader.h"
 #include "rule_descriptor.h"
+
+namespace nx::vms_server_plugins::analytics { struct ItemText; }
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
@@ -74,8 +78,13 @@ protected:
     std::string getLimitTypeSetting() const;
 
     // What single rules add, each in the rule's own file; the defaults do nothing.
-    /** The state that a state item's value gives; by default toBool of it. */
-    virtual bool readState(const std::string& name, const std::string& value) const;
+    /** The state that a state item's value gives, none for no event; by default toBool of it. */
+    virtual std::optional<bool> readState(const std::string& name, const std::string& value) const;
+    /** The event a state item has just made or changed; value is the item's text. */
+    virtual void describeEvent(
+        nx::sdk::analytics::EventMetadata& /*event*/, const char* /*value*/) const
+    {
+    }
     /** The parameter read found no camera (the transport's result). */
     virtual void onParamReadFailed(int /*result*/) const {}
     /** The camera refused the limits read with an error reply. */
@@ -88,8 +97,23 @@ protected:
     /** A notification is offered to the rule while it reports. */
     virtual void onNotificationOffered() const {}
 
+    /** The camera values, for a rule whose start differs from the usual one. */
+    RuleValues& startValues() { return m_values; }
+
     /** A log line opened by the rule's own file name. */
     nx::kit::debug::LogLine log() const { return nx::kit::debug::LogLine(m_d.logPrefix); }
+
+    /**
+     * One operation of this rule within its own guard, so that one rule's failure leaves the
+     * others' going: the failure is logged as "<class>::<operation> failed: <what>" and answers
+     * fallback.
+     */
+    template<typename Body, typename Fallback>
+    auto guarded(const char* operation, Body&& body, Fallback fallback) const
+    {
+        const std::string name = std::string(m_d.className) + "::" + operation;
+        return hostBoundary({m_d.logPrefix, name.c_str()}, std::forward<Body>(body), fallback);
+    }
 
     /** GET of path from the camera; the transport's result. */
     int sendRequest(const std::string& path, std::string& reply) const;
@@ -120,6 +144,7 @@ private:
     bool isOwnVideoSource(const tinyxml2::XMLElement* message) const;
     void logKeyObjectId(const tinyxml2::XMLElement* message) const;
     void walkDataItems(NotificationWalk& walk) const;
+    void takeDataItem(const ItemText& item, NotificationWalk& walk) const;
     void takeState(const char* name, const char* value, NotificationWalk& walk) const;
     /** A "ClassTypes" item of the notification's Data (after its log line). */
     void readClassTypes(const std::string& value, NotificationWalk& walk) const;
@@ -135,6 +160,30 @@ private:
     /** The active switch's value before this rule's own active-setting change, until the
      *  restore of that same change. */
     std::optional<int> m_savedActiveSwitch;
+};
+
+/**
+ * The base of one rule's class: Rule::makeDescriptor() makes the descriptor once, and the rule
+ * gets ruleDescriptor() and a constructor with figures of the given kind from here. A rule whose
+ * figures are its own passes them to the protected constructor.
+ */
+template<typename Rule, typename Figures = PolygonFigures>
+class DescribedRule: public RuleSettingsBuilder
+{
+public:
+    DescribedRule(): DescribedRule(std::make_unique<Figures>()) {}
+
+    static const RuleDescriptor& ruleDescriptor()
+    {
+        static const RuleDescriptor descriptor = Rule::makeDescriptor();
+        return descriptor;
+    }
+
+protected:
+    explicit DescribedRule(std::unique_ptr<FigureSet> figures):
+        RuleSettingsBuilder(ruleDescriptor(), std::move(figures))
+    {
+    }
 };
 
 } // namespace nx::vms_server_plugins::analytics::rule_settings
