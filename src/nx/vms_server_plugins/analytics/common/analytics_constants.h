@@ -99,10 +99,10 @@ inline constexpr char kSettingAiVehicleEnable[] = "ai.vehicle.enable";
 inline constexpr char kSettingLprAttributesEnable[] = "lpr.attributes.enable";
 
 // Thermal alarm switches.
-inline constexpr char kSettingThermalTemperatueDiff[] = "thermal.temperatueDiff";
+inline constexpr char kSettingThermalTemperatureDiff[] = "thermal.temperatueDiff";
 inline constexpr char kSettingThermalThresholdAlarm[] = "thermal.thresholdAlarm";
 inline constexpr char kSettingThermalSectionAlarm[] = "thermal.sectionAlarm";
-inline constexpr char kSettingThermalTemperatueRise[] = "thermal.temperatueRise";
+inline constexpr char kSettingThermalTemperatureRise[] = "thermal.temperatueRise";
 
 // Light buttons.
 inline constexpr char kSettingWhiteStart[] = "event.white.start";
@@ -138,12 +138,12 @@ inline constexpr char kSuffixAreaType[] = ".areaType";
 inline constexpr char kSuffixAreaTypeLine[] = ".areaType.line";
 inline constexpr char kSuffixAlarmThreshold[] = ".alarmshould";
 inline constexpr char kSuffixOsdEnable[] = ".osdEnable";
-inline constexpr char kSuffixOverpeoplealarm[] = ".overpeoplealarm";
+inline constexpr char kSuffixOverPeopleAlarm[] = ".overpeoplealarm";
 inline constexpr char kSuffixCountClearInterval[] = ".countclear.interval";
 inline constexpr char kSuffixIntervalTenMin[] = ".interval.tenmin";
 inline constexpr char kSuffixIntervalHalfHour[] = ".interval.halfhour";
 inline constexpr char kSuffixIntervalOneHour[] = ".interval.onehour";
-inline constexpr char kSuffixIntervalTwehour[] = ".interval.twehour";
+inline constexpr char kSuffixIntervalTwelveHours[] = ".interval.twehour";
 inline constexpr char kSuffixIntervalOneDay[] = ".interval.oneday";
 inline constexpr char kSuffixCountCorrectionValue[] = ".countCorrectionValue";
 inline constexpr char kSuffixSetCorrectionValue[] = ".setCorrectionValue";

@@ -40,7 +40,7 @@ const Choice kClearIntervals[] = {
     {kSuffixIntervalTenMin, "10min", 1},
     {kSuffixIntervalHalfHour, "Half-Hour", 2},
     {kSuffixIntervalOneHour, "1Hour", 3},
-    {kSuffixIntervalTwehour, "12Hours", 4},
+    {kSuffixIntervalTwelveHours, "12Hours", 4},
     {kSuffixIntervalOneDay, "1Day", 5},
 };
 
@@ -60,7 +60,7 @@ const HostSetting kOwnHostSettings[] = {
     activeSwitch(kSuffixSetCorrectionValue, kCorrectionOn, "Set Correction Value"),
     numberWhileOn(kSuffixCountCorrectionValue, kCorrectionValue, "Count Correction Value",
         kCorrectionOn, 0, 0, 999999),
-    {kSuffixOverpeoplealarm, SettingKind::flag, ownFlag(kParamAlarmEnable), ModelGroup::config,
+    {kSuffixOverPeopleAlarm, SettingKind::flag, ownFlag(kParamAlarmEnable), ModelGroup::config,
         "Over People Number Alarm"},
     {kSuffixAlarmThreshold, SettingKind::number, ownNumber(kParamAlarmThreshold),
         ModelGroup::config, "Alarm Threshould", 1000, 0, 999999},

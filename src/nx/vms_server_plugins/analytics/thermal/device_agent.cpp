@@ -165,10 +165,10 @@ SettingsResult DeviceAgent::applyReceivedSettings()
         {
             // A switch missing from the host's values turns off.
             const SettingsMap settings = currentSettings();
-            m_diffAlarmEnabled = toBool(settingValue(settings, kSettingThermalTemperatueDiff));
+            m_diffAlarmEnabled = toBool(settingValue(settings, kSettingThermalTemperatureDiff));
             m_thresholdAlarmEnabled = toBool(settingValue(settings, kSettingThermalThresholdAlarm));
             m_sectionAlarmEnabled = toBool(settingValue(settings, kSettingThermalSectionAlarm));
-            m_riseAlarmEnabled = toBool(settingValue(settings, kSettingThermalTemperatueRise));
+            m_riseAlarmEnabled = toBool(settingValue(settings, kSettingThermalTemperatureRise));
             return SettingsResult();
         },
         [](const char*) { return SettingsResult(error(ErrorCode::internalError, "Cannot apply the settings")); });

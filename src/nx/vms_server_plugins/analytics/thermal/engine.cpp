@@ -49,10 +49,10 @@ struct SwitchItem
 };
 
 constexpr SwitchItem kSwitchItems[] = {
-    {"Temperature Difference Alarm", kSettingThermalTemperatueDiff},
+    {"Temperature Difference Alarm", kSettingThermalTemperatureDiff},
     {"Threshould Alarm", kSettingThermalThresholdAlarm},
     {"Section Alarm", kSettingThermalSectionAlarm},
-    {"Temperatue Rise Alarm", kSettingThermalTemperatueRise},
+    {"Temperatue Rise Alarm", kSettingThermalTemperatureRise},
 };
 
 } // namespace
