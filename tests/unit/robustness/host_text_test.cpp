@@ -94,6 +94,11 @@ std::string plate(const std::string& number)
         item("ObjectId", "17") + item("PlateNumber", number) + item("Image", "/9j/4AAQ"));
 }
 
+std::string peopleCount(const std::string& count)
+{
+    return notification("tns1:RuleEngine/CountAggregation/Counter", "", item("Count", count));
+}
+
 std::string frameWithObject(const std::string& objectId)
 {
     return "<?xml version=\"1.0\"?><tt:MetadataStream xmlns:tt=\"urn:kx\"><tt:VideoAnalytics>"
@@ -117,10 +122,18 @@ Ptr<ConsumingDeviceAgent> makeAgent(int pluginIndex, const CameraSimulator& came
     return engine->obtainDeviceAgent(info.get()).value();
 }
 
-/** One metadata text to a plug-in's agent, after a video frame when its objects need one. */
-Received pushMetadata(int pluginIndex, const std::string& text)
+/** A camera that answers every read, so that no rule is withdrawn as unsupported. */
+CameraOptions answeringCamera()
 {
-    CameraSimulator camera(CameraOptions{});
+    CameraOptions options;
+    options.fallbackReply = Reply{200, ""};
+    return options;
+}
+
+/** One metadata text to a plug-in's agent, after a video frame when its objects need one. */
+Received pushMetadata(int pluginIndex, const std::string& text, const CameraOptions& options = {})
+{
+    CameraSimulator camera(options);
     Ptr<Engine> engine;
     const auto agent = makeAgent(pluginIndex, camera, engine);
     Received received;
@@ -185,6 +198,8 @@ TEST(HostText, CameraTextReachesTheHostValidAndBounded)
             [](const Received& r) { EXPECT_TRUE(holds(r, std::string(kMaxHostTextBytes - 1, 'A'))); }},
         {"temperature of an overlong sequence", [] { return pushMetadata(2, thermalAlarm("8\xC0\xAF" "6")); },
             [](const Received& r) { EXPECT_TRUE(holds(r, "8" + kReplacement + kReplacement + "6")); }},
+        {"people count of 5 MB", [] { return pushMetadata(0, peopleCount(std::string(5'000'000, ' ') + "3"), answeringCamera()); },
+            [](const Received& r) { EXPECT_TRUE(holds(r, std::string(kMaxHostTextBytes, ' '))); }},
         {"object id of 256 bytes", [] { return pushMetadata(1, frameWithObject(std::string(256, 'i'))); },
             [](const Received& r) { EXPECT_EQ(r.objects, 1); }},
         {"object id of 257 bytes", [] { return pushMetadata(1, frameWithObject(std::string(257, 'i'))); },

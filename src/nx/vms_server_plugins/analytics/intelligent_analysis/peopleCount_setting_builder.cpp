@@ -1,5 +1,6 @@
 #include "peopleCount_setting_builder.h"
 
+#include <nx/vms_server_plugins/analytics/common/host_text.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/rule_settings/line_figures.h>
 
@@ -161,8 +162,8 @@ std::optional<bool> peopleCountSettingsBuilder::readState(
 void peopleCountSettingsBuilder::describeEvent(
     nx::sdk::analytics::EventMetadata& event, const char* value) const
 {
-    // The count as received, named as its item.
-    event.addAttribute(nx::sdk::makeRefCounted<nx::sdk::Attribute>(kXmlCount, value, 1.0F));
+    // The count as received, named as its item: the one camera text in a rule's event.
+    event.addAttribute(nx::sdk::makeRefCounted<nx::sdk::Attribute>(kXmlCount, hostText(value), 1.0F));
 }
 
 int peopleCountSettingsBuilder::onActiveSettingChanged(

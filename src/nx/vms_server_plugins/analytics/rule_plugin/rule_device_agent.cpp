@@ -48,40 +48,6 @@ std::optional<std::vector<int>> modelInputs(const rule_settings::SettingCollecti
     return inputs;
 }
 
-bool isHostReady(std::string_view text)
-{
-    return text.size() <= kMaxHostTextBytes && isValidUtf8(text);
-}
-
-/**
- * The event as the host may take it: its texts valid UTF-8 and bounded. The rule base builds
- * events from camera items; an event whose texts are fine is handed on as it is.
- */
-Ptr<EventMetadata> hostEvent(Ptr<EventMetadata> event)
-{
-    bool ready = isHostReady(event->typeId()) && isHostReady(event->caption())
-        && isHostReady(event->description()) && isHostReady(event->key());
-    for (const auto& attribute: event->attributes())
-        ready = ready && isHostReady(attribute->name()) && isHostReady(attribute->value());
-    if (ready)
-        return event;
-
-    auto copy = makeRefCounted<EventMetadata>();
-    copy->setTypeId(hostText(event->typeId()));
-    copy->setConfidence(event->confidence());
-    copy->setCaption(hostText(event->caption()));
-    copy->setDescription(hostText(event->description()));
-    copy->setIsActive(event->isActive());
-    copy->setTrackId(event->trackId());
-    copy->setKey(hostText(event->key()));
-    for (const auto& attribute: event->attributes())
-    {
-        copy->addAttribute(makeRefCounted<Attribute>(attribute->type(), hostText(attribute->name()),
-            hostText(attribute->value()), attribute->confidence()));
-    }
-    return copy;
-}
-
 } // namespace
 
 RuleDeviceAgent::RuleDeviceAgent(const IDeviceInfo* deviceInfo, bool enableOutput,
@@ -303,7 +269,7 @@ Ptr<EventMetadataPacket> RuleDeviceAgent::parseMetadataPacket(
     if (!eventMetadata)
         return nullptr;
     // The one road of rule events to the host.
-    packet->addItem(hostEvent(std::move(eventMetadata)));
+    packet->addItem(std::move(eventMetadata));
     return packet;
 }
 
