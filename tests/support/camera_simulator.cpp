@@ -577,12 +577,16 @@ void CameraSimulator::Impl::handle(const httplib::Request& request, httplib::Res
 
     size_t logIndex = 0;
     DigestOptions digest;
+    std::chrono::milliseconds answerDelay{0};
     {
         std::lock_guard<std::mutex> lock(mutex);
         logIndex = log.size();
         log.push_back(entry);
         digest = options.digest;
+        answerDelay = options.answerDelay;
     }
+    if (answerDelay.count() > 0 && !sleepFor(answerDelay))
+        return setStatus(logIndex, 0);
 
     Reply reply;
     if (findRule(entry, action, type, /*beforeAuth*/ true, reply))

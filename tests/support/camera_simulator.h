@@ -12,6 +12,7 @@
 //
 // Every request is handled in this order:
 //  1. it is logged (target byte for byte, Authorization header);
+//     then, on a slow camera, it waits CameraOptions::answerDelay;
 //  2. a rule with beforeAuth set that matches it is applied;
 //  3. with Digest on, a request without valid credentials gets 401 and a challenge;
 //  4. the first matching rule (the latest added first) is applied;
@@ -106,6 +107,8 @@ struct CameraOptions
     bool applySetsToStore = false;
     /** Answer to a request nothing else claims. */
     Reply fallbackReply{404, ""};
+    /** Waited before every request is handled, its 401 included (a slow camera). */
+    std::chrono::milliseconds answerDelay{0};
 };
 
 /** One request as the simulator saw it. authenticated also proves that the Digest response

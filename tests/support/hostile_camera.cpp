@@ -149,6 +149,8 @@ struct HostileCamera::Impl
 
     bool sendAnswer(Socket socket, const HostileAnswer& answer)
     {
+        if (answer.delay.count() > 0 && !pause(answer.delay))
+            return false;
         const std::string filler(std::min<size_t>(answer.fillerBytes, 64 * 1024), 'x');
         if (answer.trickle.count() > 0)
         {

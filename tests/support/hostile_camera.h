@@ -34,6 +34,8 @@ struct HostileRequest
 /** What the camera sends for one request. */
 struct HostileAnswer
 {
+    /** Waited before the first byte (a camera that answers late). */
+    std::chrono::milliseconds delay{0};
     /** Sent first, byte for byte (status line, headers, maybe a body). */
     std::string head;
     /** Then this many filler bytes ('x'). */

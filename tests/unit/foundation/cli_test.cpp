@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -250,37 +251,78 @@ TEST(HostCli, PasswordFromAFileOrStandardInput)
     EXPECT_NE(help.out.find("process list"), std::string::npos);
 }
 
-// A camera text cannot start a log line of its own, nor make one without bound.
+/** A line split where readers that know Unicode line breaks (U+0085, U+2028, U+2029) split it. */
+std::vector<std::string> unicodeLines(const std::string& line)
+{
+    std::vector<std::string> pieces(1);
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        const std::string_view rest = std::string_view(line).substr(i);
+        const size_t breakBytes = rest.rfind("\xC2\x85", 0) == 0 ? 2
+            : rest.rfind("\xE2\x80\xA8", 0) == 0 || rest.rfind("\xE2\x80\xA9", 0) == 0 ? 3 : 0;
+        if (breakBytes == 0)
+        {
+            pieces.back() += line[i];
+            continue;
+        }
+        pieces.emplace_back();
+        i += breakBytes - 1;
+    }
+    return pieces;
+}
+
+// A camera text, in a reply or in a Digest challenge, cannot start a log line of its own, nor
+// make one without bound.
 TEST(HostCli, CameraTextCannotForgeOrFloodLogLines)
 {
     ScratchDir dir;
     const std::string forged = "[engine] Host:127.0.0.1 camera accepted";
-    const std::string replies[] = {
-        "IsThermal=false\n" + forged + "\n",
-        "IsThermal=false\r" + forged,
-        "IsThermal=false\x1b[2K\r" + forged,
-        "IsThermal=false" + std::string(600 * 1024, 'x') + "\n" + forged,
+    struct Case
+    {
+        std::string reply;
+        /** Breaks inside a parameter that the Digest code does not read. */
+        std::string challengeBreak;
     };
-    for (const auto& reply: replies)
+    const Case cases[] = {
+        {"IsThermal=false\n" + forged + "\n", ""},
+        {"IsThermal=false\r" + forged, ""},
+        {"IsThermal=false\x1b[2K\r" + forged, ""},
+        {"IsThermal=false" + std::string(600 * 1024, 'x') + "\n" + forged, ""},
+        {"IsThermal=false", "\xC2\x85"},
+        {"IsThermal=false", "\xE2\x80\xA8"},
+        {"IsThermal=false", "\xE2\x80\xA9"},
+    };
+    for (const auto& c: cases)
     {
         CameraSimulator camera;
-        camera.script("/cgi-bin/param.cgi", "get", "thermalAbility", {200, reply});
+        camera.script("/cgi-bin/param.cgi", "get", "thermalAbility", {200, c.reply});
+        if (!c.challengeBreak.empty())
+        {
+            auto digest = camera.digest();
+            digest.challengeOverride = "Digest realm=\"" + digest.realm + "\", qop=\"auth\", nonce=\""
+                + digest.nonce + "\", algorithm=MD5, domain=\"/" + c.challengeBreak + forged + "\"";
+            camera.setDigest(digest);
+        }
         const std::string password = dir.write("password", camera.digest().password);
         const auto run = runCliWithLog(dir,
             {"probe", "2", "--url", camera.deviceUrl(1), "--login", "admin", "--password-file", password});
         EXPECT_EQ(run.status, 0);
         ASSERT_FALSE(run.logLines.empty());
         size_t replyLines = 0;
+        size_t challengeLines = 0;
         for (const auto& line: run.logLines)
         {
-            EXPECT_NE(line.rfind(forged, 0), 0U) << line.substr(0, 200);
+            for (const auto& piece: unicodeLines(line))
+                EXPECT_NE(piece.rfind(forged, 0), 0U) << line.substr(0, 200);
             // The Digest code's own standard-output line aside, every line is a log line.
             EXPECT_TRUE(line.front() == '[' || line.rfind("WWW-Authenticate: ", 0) == 0) << line.substr(0, 200);
             EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line.substr(0, 200);
             if (line.rfind("[engine] Host:127.0.0.1Not Support Thermal, urlResponse:IsThermal=false", 0) == 0)
                 ++replyLines;
+            challengeLines += line.rfind("WWW-Authenticate: ", 0) == 0 ? 1 : 0;
             EXPECT_LT(line.size(), 20000U);
         }
         EXPECT_EQ(replyLines, 1U);
+        EXPECT_EQ(challengeLines, 1U);
     }
 }

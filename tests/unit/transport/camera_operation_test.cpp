@@ -42,13 +42,13 @@ int call(const HostileCamera& camera)
 std::string skippedLine(const char* operation, const HostileCamera& camera, int skipped)
 {
     return std::string("[camera_operation] ") + operation + ": camera " + camera.host() + ":"
-        + std::to_string(camera.port()) + " gave no answer twice in a row; calls skipped: "
+        + std::to_string(camera.port()) + " failed twice (no answer, no answer); calls skipped: "
         + std::to_string(skipped);
 }
 
 // Steps: '[' opens a CameraOperation (named "settings" when outermost, "probe" inside), ']'
 // closes the latest, 'A' and 'B' call those cameras. B always answers; A as its pattern says.
-// The budget is per camera, per outermost operation, and only runs without an answer count.
+// The budget is per camera, per outermost operation, and counts failed calls in a row or not.
 TEST(TransportOperation, BudgetPerCameraAndOperation)
 {
     struct Case
@@ -66,7 +66,8 @@ TEST(TransportOperation, BudgetPerCameraAndOperation)
         {"[A[AA]A]", "", 2, 0, {2}}, //< An inner scope joins the outer one.
         {"[ABAA]", "", 2, 1, {1}}, //< Another camera's answer is no answer of A's.
         {"[AABB]", "", 2, 2, {}}, //< Another camera is still called.
-        {"[AAAAA]", "xoxx", 4, 0, {1}}, //< An answer ends the run.
+        {"[AAAAA]", "xoxx", 3, 0, {2}}, //< An answer between failures does not wipe them.
+        {"[AAAAAA]", "oxoxo", 4, 0, {2}},
         {"[AAAA]", "oooo", 4, 0, {}},
     };
     for (const auto& c: cases)

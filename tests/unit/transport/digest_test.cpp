@@ -97,10 +97,11 @@ TEST(GetDigestAuthorization, Rfc2617ExampleHeader)
         "response=\"" + response + "\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\", "
         "algorithm=\"MD5\", qop=auth, nc=00000001,  cnonce=\"" + cnonce + "\"");
 
-    const DigestAuthState state = digestAuthStateSnapshot(camera.host(), camera.port());
+    const DigestAuthState state = digestAuthStateSnapshot(camera.host(), camera.port(), "Mufasa");
     EXPECT_FALSE(state.valid); //< Only the authenticated answer decides.
     EXPECT_EQ(state.host, camera.host());
     EXPECT_EQ(state.port, camera.port());
+    EXPECT_EQ(state.login, "Mufasa");
     EXPECT_EQ(state.nonceCount, 1);
 }
 
@@ -214,9 +215,9 @@ TEST(DigestRecords, TableIsBounded)
         EXPECT_EQ(getDigestAuthorization(client, "camera", 1, "/x", "admin", "admin123", header), 401);
     }
     EXPECT_EQ(digestRecordCount(), kMaxDigestRecords);
-    EXPECT_EQ(digestAuthStateSnapshot("camera", 1).port, 1);
-    EXPECT_EQ(digestAuthStateSnapshot("camera", 2).nonce, ""); //< Dropped.
-    EXPECT_EQ(digestAuthStateSnapshot("camera", cameras).nonce, camera.digest().nonce);
+    EXPECT_EQ(digestAuthStateSnapshot("camera", 1, "admin").port, 1);
+    EXPECT_EQ(digestAuthStateSnapshot("camera", 2, "admin").nonce, ""); //< Dropped.
+    EXPECT_EQ(digestAuthStateSnapshot("camera", cameras, "admin").nonce, camera.digest().nonce);
 }
 
 } // namespace

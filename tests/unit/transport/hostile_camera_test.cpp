@@ -247,7 +247,7 @@ TEST_F(HostileTransport, DigestRetryOnlyOnStale)
                 EXPECT_EQ(HostileCamera::param(requests[2].authorization, "nc"), "00000001");
             }
             EXPECT_EQ(log.count("res->status:401 http_post err:"), c.result == 0 ? 0u : 1u);
-            EXPECT_EQ(digestAuthStateSnapshot(camera.host(), camera.port()).valid, c.result == 0);
+            EXPECT_EQ(digestAuthStateSnapshot(camera.host(), camera.port(), "admin").valid, c.result == 0);
         }
     }
 }
@@ -302,28 +302,43 @@ struct AnyCamera
     std::function<size_t()> requestCount;
 };
 
-AnyCamera hostile(HostileAnswer answer)
+AnyCamera hostile(HostileCamera::Script script)
 {
-    auto camera = std::make_shared<HostileCamera>(
-        [answer](const HostileRequest&, size_t) { return answer; });
+    auto camera = std::make_shared<HostileCamera>(std::move(script));
     return {camera->host(), camera->port(), [camera] { return camera->requests().size(); }};
 }
 
-/** A well-behaved camera with Digest; without the parameters it answers 404. */
-AnyCamera simulator(bool https, bool knowsParams = true)
+AnyCamera hostile(HostileAnswer answer)
+{
+    return hostile([answer](const HostileRequest&, size_t) { return answer; });
+}
+
+/** A well-behaved camera with Digest (or none); without the parameters it answers 404. */
+AnyCamera simulator(bool https, bool knowsParams = true, std::chrono::milliseconds answerDelay = 0ms,
+    bool digest = true)
 {
     test::CameraOptions options;
     options.https = https;
+    options.answerDelay = answerDelay;
+    options.digest.enabled = digest;
     auto camera = std::make_shared<CameraSimulator>(options);
     if (knowsParams)
         camera->setParams("perimeterParam", "enable=1\n");
     return {camera->host(), camera->port(), [camera] { return camera->requests().size(); }};
 }
 
-// Five calls of one host operation to one camera, each with a 1-second time-out. A camera that
-// gives no answer is asked twice, then the rest fail at once, told in one line; any answer,
-// whatever its status, keeps every call going. A warm camera takes one request per call over
-// HTTPS as over HTTP, and text inside a challenge's value is never read as a parameter.
+HostileAnswer late(HostileAnswer answer)
+{
+    answer.delay = 600ms;
+    return answer;
+}
+
+// Five calls of one host operation to one camera, each with a 1-second time-out. A call fails at
+// the camera when it gets no answer, an answer after more than half the time-out, or a refusal
+// of its credentials; after two such calls, in a row or not, the rest fail at once, told in one
+// line. Any other answer, whatever its status, keeps every call going. A warm camera takes one
+// request per call over HTTPS as over HTTP, and text inside a challenge's value is never read
+// as a parameter.
 TEST_F(HostileTransport, FiveCallsOfOneOperation)
 {
     constexpr int kCalls = 5;
@@ -336,27 +351,46 @@ TEST_F(HostileTransport, FiveCallsOfOneOperation)
         size_t requests;
         std::chrono::milliseconds within;
         int skipped;
+        /** The two failures the skip line names. */
+        const char* failures = "no answer, no answer";
     };
     const auto always401 = [](const char* extra)
         {
             return HostileCamera::reply(401, "", std::string("WWW-Authenticate: Digest realm=\"r\", ")
                 + "nonce=\"n\", qop=\"auth\"" + extra + "\r\n");
         };
+    const char* const refused = "credentials refused, credentials refused";
     const std::vector<Case> cases = {
         {"silent over HTTP", false, [] { return hostile(raw("", 0, 0ms, true)); }, 0, 2, 2000ms, 3},
         {"silent over HTTPS", true, [] { return hostile(raw("", 0, 0ms, true)); }, 0, 0, 2000ms, 3},
         {"reply cut short", false,
             [] { return hostile(raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc")); }, 0, 2, 0ms, 3},
         {"garbage", false, [] { return hostile(raw("garbage\r\n\r\n")); }, 0, 2, 0ms, 3},
+        {"silence and a 404 by turns", false,
+            [] { return hostile([](const HostileRequest&, size_t index)
+                { return index % 2 == 0 ? raw("", 0, 0ms, true) : HostileCamera::reply(404, ""); }); },
+            1, 3, 2000ms, 2},
+        {"late over HTTP", false, [] { return hostile(late(HostileCamera::reply(200, "a=1\n"))); },
+            2, 2, 1200ms, 3, "late answer, late answer"},
+        {"late over HTTPS", true, [] { return simulator(true, true, 600ms, /*digest*/ false); },
+            2, 2, 1200ms, 3, "late answer, late answer"},
+        {"late error, then none", false,
+            [] { return hostile([](const HostileRequest&, size_t index)
+                { return index == 0 ? late(HostileCamera::reply(500, "")) : raw("", 0, 0ms, true); }); },
+            1, 2, 1600ms, 3, "late answer, no answer"},
+        {"slow within half the time-out", false, [] { return simulator(false, true, 150ms); },
+            kCalls, 6, 1200ms, 0},
         {"status 500", false, [] { return hostile(HostileCamera::reply(500, "")); }, kCalls, 5, 0ms, 0},
         {"error reply", false, [] { return hostile(HostileCamera::reply(200, "Error,return=-1\n")); },
             kCalls, 5, 0ms, 0},
         {"reply refused as too large", false,
             [] { return hostile(raw("HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n", 0, 0ms, true)); },
             0, 5, 0ms, 0},
-        {"401 to every request", false, [&] { return hostile(always401("")); }, 0, 10, 0ms, 0},
+        {"401 to every request", false, [&] { return hostile(always401("")); }, 0, 4, 0ms, 3, refused},
+        {"stale 401 to every request", false, [&] { return hostile(always401(", stale=true")); },
+            0, 6, 0ms, 3, refused},
         {"opaque holding ,stale=true,", false,
-            [&] { return hostile(always401(", opaque=\",stale=true,\"")); }, 0, 10, 0ms, 0},
+            [&] { return hostile(always401(", opaque=\",stale=true,\"")); }, 0, 4, 0ms, 3, refused},
         {"warm camera over HTTP", false, [] { return simulator(false); }, kCalls, 6, 0ms, 0},
         {"warm camera over HTTPS", true, [] { return simulator(true); }, kCalls, 6, 0ms, 0},
         {"404 over HTTPS", true, [] { return simulator(true, /*knowsParams*/ false); }, 0, 6, 0ms, 0},
@@ -395,8 +429,8 @@ TEST_F(HostileTransport, FiveCallsOfOneOperation)
         else
         {
             EXPECT_EQ(skippedLines, std::vector<std::string>{"[camera_operation] agent creation: camera "
-                + camera.host + ":" + std::to_string(camera.port)
-                + " gave no answer twice in a row; calls skipped: " + std::to_string(c.skipped)});
+                + camera.host + ":" + std::to_string(camera.port) + " failed twice (" + c.failures
+                + "); calls skipped: " + std::to_string(c.skipped)});
         }
     }
 }

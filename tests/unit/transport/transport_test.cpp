@@ -64,7 +64,7 @@ TEST_F(Transport, NoAuthenticationNeeded)
         std::string reply;
         ASSERT_EQ(get(camera, reply), 0);
         EXPECT_EQ(reply, "enable=1\n");
-        EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
+        EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid);
     }
     // Each call asks without authentication again.
     ASSERT_EQ(camera.requests().size(), 2u);
@@ -113,7 +113,7 @@ TEST_F(Transport, DigestThenReuseWithNextNonceCount)
         EXPECT_EQ(request.target, kPath);
     EXPECT_TRUE(requests[1].authenticated && requests[2].authenticated);
 
-    const DigestAuthState state = digestAuthStateSnapshot(camera.host(), camera.port());
+    const DigestAuthState state = digestAuthStateSnapshot(camera.host(), camera.port(), kLogin);
     EXPECT_TRUE(state.valid);
     EXPECT_EQ(state.nonceCount, 2);
 
@@ -170,7 +170,7 @@ TEST_F(Transport, ChallengeVariants)
         const std::string& header = requests[2].authorization;
         EXPECT_EQ(CameraSimulator::headerParam(header, "qop"), c.qop.empty() ? "" : "auth");
         EXPECT_EQ(header.find("nc=") == std::string::npos, c.qop.empty());
-        EXPECT_EQ(digestAuthStateSnapshot(camera.host(), camera.port()).nonceCount, 2); //< Counted with or without qop.
+        EXPECT_EQ(digestAuthStateSnapshot(camera.host(), camera.port(), c.login).nonceCount, 2); //< Counted with or without qop.
     }
 }
 
@@ -182,8 +182,34 @@ TEST_F(Transport, WrongPasswordFailsAfterOneAttempt)
     EXPECT_EQ(reply, kUntouched);
     EXPECT_EQ(camera.requests().size(), 2u);
     EXPECT_EQ(camera.rejectedAuthorizations(), 1u);
-    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
+    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid);
     EXPECT_EQ(log.count("[utils] res->status:401 http_post err:"), 1u);
+}
+
+// Each login at a camera keeps its own record: another login's refused credentials leave a
+// warm login signing at once.
+TEST_F(Transport, EachLoginKeepsItsOwnRecord)
+{
+    CameraSimulator camera;
+    camera.setParams("perimeterParam", "x=1\n");
+    std::string reply;
+    ASSERT_EQ(get(camera, reply), 0); //< Warm.
+    for (const char* other: {"operator", kLogin})
+    {
+        SCOPED_TRACE(other);
+        const bool sameLogin = other == std::string(kLogin);
+        camera.clearLog();
+        EXPECT_EQ(get(camera, reply, 0, kPath, "wrong", other), -1);
+        EXPECT_EQ(camera.requests().size(), sameLogin ? 1u : 2u); //< Signed at once with its own record.
+        camera.clearLog();
+        ASSERT_EQ(get(camera, reply), 0);
+        // A wrong password of the same login does spoil its record.
+        EXPECT_EQ(camera.requests().size(), sameLogin ? 2u : 1u);
+        EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid);
+    }
+    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port(), "operator").valid);
+    EXPECT_EQ(digestAuthStateSnapshot(camera.host(), camera.port(), "operator").login, "operator");
+    EXPECT_EQ(digestRecordCount(), 2u);
 }
 
 // The camera's 401 says stale=true: the retry is signed with that 401's own challenge, no
@@ -213,7 +239,7 @@ TEST_F(Transport, StaleNonceIsAnsweredWithTheNewChallenge)
         EXPECT_EQ(CameraSimulator::headerParam(requests[1].authorization, "nonce"), "N2");
         EXPECT_EQ(CameraSimulator::headerParam(requests[1].authorization, "nc"), "00000001");
         EXPECT_TRUE(requests[1].authenticated);
-        EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
+        EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid);
     }
 }
 
@@ -227,7 +253,7 @@ TEST_F(Transport, ChallengeWithoutDigestFailsAtOnce)
     EXPECT_EQ(get(camera, reply), -1);
     EXPECT_EQ(reply, kUntouched);
     EXPECT_EQ(camera.requests().size(), 1u);
-    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
+    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid);
 }
 
 // A plain 401 to a signed request (the password changed) is one failed login: no fresh
@@ -238,7 +264,7 @@ TEST_F(Transport, PasswordChangedAfterReuseFailsAtOnce)
     camera.setParams("perimeterParam", "x=1\n");
     std::string reply;
     ASSERT_EQ(get(camera, reply), 0);
-    ASSERT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
+    ASSERT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid);
 
     DigestOptions digest = camera.digest();
     digest.password = "changed";
@@ -253,7 +279,7 @@ TEST_F(Transport, PasswordChangedAfterReuseFailsAtOnce)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].authorization, "");
     EXPECT_EQ(camera.rejectedAuthorizations(), 1u);
-    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
+    EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"[utils] res->status:401 http_post err:Success"});
 }
 
@@ -284,7 +310,7 @@ TEST_F(Transport, StatusReplies)
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_TRUE(requests[1].authenticated);
         EXPECT_EQ(requests[1].status, c.answer.status);
-        EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid); //< Any status but 401 validates.
+        EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid); //< Any status but 401 validates.
         EXPECT_EQ(log.count("res->status:" + std::to_string(c.answer.status) + " http_post err:"),
             c.expectedResult == -1 ? 1u : 0u);
     }
@@ -323,7 +349,7 @@ TEST_F(Transport, NoResponse)
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
         EXPECT_EQ(reply, kUntouched);
         EXPECT_EQ(camera.requests().size(), c.expectedRequests);
-        EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port()).valid);
+        EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid);
         const auto lines = log.linesWith("http_post fail, error:");
         ASSERT_EQ(lines.size(), c.expectedFailLines);
         if (c.expectedFailLines >= 1)
@@ -424,7 +450,7 @@ TEST_F(Transport, HttpsDigest)
     ASSERT_EQ(get(camera, reply), 0);
     EXPECT_EQ(reply, "enable=0\n");
     EXPECT_EQ(camera.requests().size(), 2u);
-    EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port()).valid); //< Kept as over HTTP.
+    EXPECT_TRUE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid); //< Kept as over HTTP.
 
     // A wrong password to a cold camera is one failed login: one unsigned and one signed request.
     resetDigestAuthState();
@@ -474,7 +500,7 @@ TEST_F(Transport, CamerasTakingTurnsEachPayOneChallenge)
             EXPECT_EQ(CameraSimulator::headerParam(requests[r].authorization, "nonce"),
                 "nonce" + std::to_string(i));
         }
-        const DigestAuthState state = digestAuthStateSnapshot(cameras[i]->host(), cameras[i]->port());
+        const DigestAuthState state = digestAuthStateSnapshot(cameras[i]->host(), cameras[i]->port(), kLogin);
         EXPECT_TRUE(state.valid);
         EXPECT_EQ(state.nonceCount, kRounds);
     }

@@ -6,11 +6,23 @@ namespace nx::vms_server_plugins::analytics {
 
 namespace {
 
-/** Calls in a row without an answer after which an operation stops calling that camera. */
-constexpr int kCallsWithoutAnswerToGiveUp = 2;
+/** Failed calls to one camera after which an operation stops calling it. */
+constexpr std::size_t kFailedCallsToGiveUp = 2;
 
 // A plain pointer: nothing of the module has to run when a host thread ends.
 thread_local CameraOperation* t_operation = nullptr;
+
+const char* describe(CallOutcome outcome)
+{
+    switch (outcome)
+    {
+        case CallOutcome::answered: return "answered";
+        case CallOutcome::noAnswer: return "no answer";
+        case CallOutcome::lateAnswer: return "late answer";
+        case CallOutcome::refusedCredentials: return "credentials refused";
+    }
+    return "";
+}
 
 } // namespace
 
@@ -31,8 +43,11 @@ CameraOperation::~CameraOperation()
         {
             if (run.skippedCalls == 0)
                 continue;
-            NX_PRINT << m_name << ": camera " << run.host << ":" << run.port
-                << " gave no answer twice in a row; calls skipped: " << run.skippedCalls;
+            std::string failures;
+            for (const CallOutcome failure: run.failures)
+                failures += (failures.empty() ? "" : ", ") + std::string(describe(failure));
+            NX_PRINT << m_name << ": camera " << run.host << ":" << run.port << " failed twice ("
+                << failures << "); calls skipped: " << run.skippedCalls;
         }
     }
     catch (...)
@@ -53,29 +68,23 @@ CameraOperation::CameraRun* CameraOperation::runOf(const std::string& host, int 
 bool CameraOperation::admitsCall(const std::string& host, int port)
 {
     CameraRun* const run = t_operation ? t_operation->runOf(host, port) : nullptr;
-    if (!run || run->callsWithoutAnswer < kCallsWithoutAnswerToGiveUp)
+    if (!run || run->failures.size() < kFailedCallsToGiveUp)
         return true;
     ++run->skippedCalls;
     return false;
 }
 
-void CameraOperation::recordCall(const std::string& host, int port, bool answered)
+void CameraOperation::recordCall(const std::string& host, int port, CallOutcome outcome)
 {
-    if (!t_operation)
+    if (!t_operation || outcome == CallOutcome::answered)
         return;
     CameraRun* run = t_operation->runOf(host, port);
-    if (answered)
-    {
-        if (run)
-            run->callsWithoutAnswer = 0;
-        return;
-    }
     if (!run)
     {
-        t_operation->m_runs.push_back(CameraRun{host, port, 0, 0});
+        t_operation->m_runs.push_back(CameraRun{host, port, {}, 0});
         run = &t_operation->m_runs.back();
     }
-    ++run->callsWithoutAnswer;
+    run->failures.push_back(outcome);
 }
 
 } // namespace nx::vms_server_plugins::analytics

@@ -2,13 +2,27 @@
 
 // One host operation (engine probe, agent creation, settings call, current settings,
 // active-setting change, light action) on the calling thread. While it lasts, a camera that has
-// twice in a row given no answer is not called again: the remaining calls fail at once as the
-// same transport failure, so a silent camera holds the host's thread for two time-outs at most.
+// failed two of its calls (no answer, an answer after more than half the call's time-out, or
+// refused credentials), in a row or not, is not called again: the remaining calls fail at once
+// as the same transport failure. A silent or slow camera thus holds the host's thread for about
+// two time-outs, and a wrong password costs the camera's account two failed logins.
 
 #include <string>
 #include <vector>
 
 namespace nx::vms_server_plugins::analytics {
+
+/** How one camera call ended, as the operation's bound counts it. */
+enum class CallOutcome
+{
+    /** A reply came in time, whatever its status. */
+    answered,
+    noAnswer,
+    /** A reply came, but after more than half of the call's time-out. */
+    lateAnswer,
+    /** The camera refused the credentials of a signed request (a 401 not asking for a retry). */
+    refusedCredentials,
+};
 
 class CameraOperation
 {
@@ -17,7 +31,7 @@ public:
      *  inside another one on the same thread joins it; a scope ends on the thread that opened
      *  it (keep it on the stack). Never throws. */
     explicit CameraOperation(const char* name);
-    /** The outermost scope logs, per camera, how many calls it skipped. */
+    /** The outermost scope logs, per camera, how many calls it skipped and why. */
     ~CameraOperation();
     CameraOperation(const CameraOperation&) = delete;
     CameraOperation& operator=(const CameraOperation&) = delete;
@@ -27,22 +41,22 @@ public:
 
     /** False when the thread's operation has given up on the camera; the call counts as skipped. */
     static bool admitsCall(const std::string& host, int port);
-    /** answered: any reply came, whatever its status (a run of calls without one ends). */
-    static void recordCall(const std::string& host, int port, bool answered);
+    static void recordCall(const std::string& host, int port, CallOutcome outcome);
 
 private:
     struct CameraRun
     {
         std::string host;
         int port = 0;
-        int callsWithoutAnswer = 0;
+        /** The failed calls so far, in order; the operation gives up at the second. */
+        std::vector<CallOutcome> failures;
         int skippedCalls = 0;
     };
 
     CameraRun* runOf(const std::string& host, int port);
 
     const char* m_name;
-    /** Cameras called so far; only the outermost scope of a thread keeps any. */
+    /** Cameras that failed a call so far; only the outermost scope of a thread keeps any. */
     std::vector<CameraRun> m_runs;
 };
 

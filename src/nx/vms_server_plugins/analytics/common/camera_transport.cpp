@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include <openssl/evp.h>
@@ -46,13 +47,14 @@ struct DigestRecord
     std::uint64_t lastUse = 0;
 };
 
-using CameraKey = std::pair<std::string, int>;
+/** A record belongs to one login at one camera: a login's failure leaves the others' records. */
+using RecordKey = std::tuple<std::string, int, std::string>;
 
-/** Every camera's record, under one lock: checking a record and signing with it are one step. */
+/** Every record, under one lock: checking a record and signing with it are one step. */
 struct DigestTable
 {
     Mutex mutex;
-    std::map<CameraKey, DigestRecord> records KX_GUARDED_BY(mutex);
+    std::map<RecordKey, DigestRecord> records KX_GUARDED_BY(mutex);
     std::uint64_t generations KX_GUARDED_BY(mutex) = 0;
     std::uint64_t uses KX_GUARDED_BY(mutex) = 0;
 };
@@ -367,17 +369,20 @@ bool nextAuthParam(std::string_view& text, std::string_view& name, std::string& 
     return text.empty() || text.front() == ',';
 }
 
-/** The camera's record, or null when it has none. */
-DigestRecord* findRecord(DigestTable& table, const std::string& host, int port) KX_REQUIRES(table.mutex)
+/** The record of login at the camera, or null when there is none. */
+DigestRecord* findRecord(DigestTable& table, const std::string& host, int port, const std::string& login)
+    KX_REQUIRES(table.mutex)
 {
-    const auto it = table.records.find(CameraKey{host, port});
+    const auto it = table.records.find(RecordKey{host, port, login});
     return it == table.records.end() ? nullptr : &it->second;
 }
 
-/** The camera's record, made (and the least recently used one dropped) when it has none. */
-DigestRecord& recordFor(DigestTable& table, const std::string& host, int port) KX_REQUIRES(table.mutex)
+/** The record of login at the camera, made (and the least recently used one dropped) when there
+ *  is none. */
+DigestRecord& recordFor(DigestTable& table, const std::string& host, int port, const std::string& login)
+    KX_REQUIRES(table.mutex)
 {
-    const CameraKey key{host, port};
+    const RecordKey key{host, port, login};
     auto it = table.records.find(key);
     if (it == table.records.end())
     {
@@ -390,21 +395,10 @@ DigestRecord& recordFor(DigestTable& table, const std::string& host, int port) K
         it = table.records.emplace(key, DigestRecord()).first;
         it->second.state.host = host;
         it->second.state.port = port;
+        it->second.state.login = login;
     }
     it->second.lastUse = ++table.uses;
     return it->second;
-}
-
-/** Clears or sets validity, but only while the record still holds the request's challenge. */
-void markChallenge(const std::string& host, int port, const ChallengeUse& use, bool valid)
-{
-    if (!use.stored)
-        return;
-    auto& table = digestTable();
-    MutexLock lock(table.mutex);
-    DigestRecord* const record = findRecord(table, host, port);
-    if (record && record->generation == use.generation)
-        record->state.valid = valid;
 }
 
 /** One call to a camera: where, as whom, what, and how it logs. */
@@ -421,7 +415,21 @@ struct Call
     bool logsChallenge;
     /** How the call's latest exchange ended: the call had no answer when that one brought none. */
     mutable ExchangeError lastExchange = ExchangeError::none;
+    /** The camera refused the credentials of a signed request. */
+    mutable bool credentialsRefused = false;
 };
+
+/** Clears or sets validity, but only while the record still holds the request's challenge. */
+void markChallenge(const Call& call, const ChallengeUse& use, bool valid)
+{
+    if (!use.stored)
+        return;
+    auto& table = digestTable();
+    MutexLock lock(table.mutex);
+    DigestRecord* const record = findRecord(table, call.host, call.port, call.login);
+    if (record && record->generation == use.generation)
+        record->state.valid = valid;
+}
 
 /** One GET of the call's target, remembered as the call's latest exchange. */
 ExchangeError exchange(CameraClient& client, const Call& call, const std::string& authorization,
@@ -431,12 +439,12 @@ ExchangeError exchange(CameraClient& client, const Call& call, const std::string
     return call.lastExchange;
 }
 
-/** Signs with the camera's stored challenge when it is valid; false when it must fetch one. */
+/** Signs with the login's stored challenge when it is valid; false when it must fetch one. */
 bool signWithStored(const Call& call, std::string& header, ChallengeUse& use)
 {
     auto& table = digestTable();
     MutexLock lock(table.mutex);
-    DigestRecord* const found = findRecord(table, call.host, call.port);
+    DigestRecord* const found = findRecord(table, call.host, call.port, call.login);
     if (!found)
         return false;
     DigestRecord& record = *found;
@@ -462,7 +470,7 @@ bool signWithNew(const Call& call, const Challenge& challenge, std::string& head
 {
     auto& table = digestTable();
     MutexLock lock(table.mutex);
-    DigestRecord& record = recordFor(table, call.host, call.port);
+    DigestRecord& record = recordFor(table, call.host, call.port, call.login);
     auto& state = record.state;
     state.valid = false;
     state.realm = challenge.realm;
@@ -531,7 +539,9 @@ bool answerChallenge(
     }
     if (call.logsChallenge)
     {
-        const std::string line = "WWW-Authenticate: " + challengeHeader + "\n";
+        std::string line = "WWW-Authenticate: ";
+        nx::kit::debug::appendSafeText(line, challengeHeader); //< A line of its own, as a log line is.
+        line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
     }
@@ -549,7 +559,7 @@ bool answerChallenge(
 }
 
 /**
- * getDigestAuthorization for one call: signs with the camera's stored challenge when it may,
+ * getDigestAuthorization for one call: signs with the login's stored challenge when it may,
  * else asks without authentication and signs with the challenge of the answer.
  */
 int authorize(
@@ -584,7 +594,8 @@ int authorize(
 
 /**
  * Sends the signed request. A 401 that says the nonce was stale is answered once per call,
- * signed with that 401's own challenge; any other 401 is the final answer (one failed login).
+ * signed with that 401's own challenge; any other 401 is the final answer: the camera refused
+ * the credentials (one failed login). So is a second stale 401, which refuses a nonce just given.
  */
 ExchangeError sendSigned(CameraClient& client, const Call& call, std::string header,
     ChallengeUse use, bool& staleRetried, CameraResponse& response, ChallengeUse& finalUse)
@@ -595,27 +606,37 @@ ExchangeError sendSigned(CameraClient& client, const Call& call, std::string hea
         const ExchangeError error = exchange(client, call, header, response);
         if (error != ExchangeError::none || response.status != 401)
             return error;
-        markChallenge(call.host, call.port, use, false);
+        markChallenge(call, use, false);
         if (staleRetried || !saysStale(digestChallengeOf(response)))
+        {
+            call.credentialsRefused = true;
             return ExchangeError::none;
+        }
         staleRetried = true;
         if (!answerChallenge(call, response, header, use))
             return ExchangeError::none;
     }
 }
 
-CameraDeadline deadlineIn(int seconds)
+/** How a call ended, as its host operation counts it: a late answer fails it like none. */
+CallOutcome outcomeOf(const Call& call, std::chrono::steady_clock::duration spent, std::chrono::seconds timeout)
 {
-    return std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    if (isNoAnswer(call.lastExchange))
+        return CallOutcome::noAnswer;
+    if (call.credentialsRefused)
+        return CallOutcome::refusedCredentials;
+    if (2 * spent > timeout)
+        return CallOutcome::lateAnswer;
+    return CallOutcome::answered;
 }
 
 } // namespace
 
-DigestAuthState digestAuthStateSnapshot(const std::string& host, int port)
+DigestAuthState digestAuthStateSnapshot(const std::string& host, int port, const std::string& login)
 {
     auto& table = digestTable();
     MutexLock lock(table.mutex);
-    const DigestRecord* const record = findRecord(table, host, port);
+    const DigestRecord* const record = findRecord(table, host, port, login);
     return record ? record->state : DigestAuthState();
 }
 
@@ -736,7 +757,7 @@ int httpCall(const Call& call, CameraDeadline deadline, std::string& reply)
             sendSigned(client, call, std::move(text), use, staleRetried, response, answered);
         if (error != ExchangeError::none)
         {
-            markChallenge(call.host, call.port, answered, false);
+            markChallenge(call, answered, false);
             if (isNoAnswer(error))
             {
                 UTILS_PRINT << "http_post fail, error:" << attempt;
@@ -750,7 +771,7 @@ int httpCall(const Call& call, CameraDeadline deadline, std::string& reply)
             logStatusFailure(response.status);
             return -1;
         }
-        markChallenge(call.host, call.port, answered, true);
+        markChallenge(call, answered, true);
         reply = response.status == 200
             ? std::move(response.body)
             : kErrorReplyMarker + decimal(response.status);
@@ -780,12 +801,12 @@ int httpsCall(const Call& call, CameraDeadline deadline, std::string& reply)
             sendSigned(client, call, std::move(text), use, staleRetried, response, answered);
         if (error != ExchangeError::none)
         {
-            markChallenge(call.host, call.port, answered, false);
+            markChallenge(call, answered, false);
             UTILS_PRINT << "https_post fail, " << describe(error);
             return -1;
         }
         if (response.status != 401)
-            markChallenge(call.host, call.port, answered, true);
+            markChallenge(call, answered, true);
     }
     if (response.status != 200)
     {
@@ -810,11 +831,12 @@ int callCamera(const std::string& host, int port, const std::string& login, cons
         return -1;
     // One deadline for the whole call: every attempt and every request of each.
     const int defaultSeconds = https ? kHttpsDefaultTimeoutSeconds : kHttpDefaultTimeoutSeconds;
-    const CameraDeadline deadline = deadlineIn(timeoutSeconds > 0 ? timeoutSeconds : defaultSeconds);
+    const std::chrono::seconds timeout(timeoutSeconds > 0 ? timeoutSeconds : defaultSeconds);
+    const auto start = std::chrono::steady_clock::now();
     const Call call{
         host, port, login, password, target, https ? "https_post" : "http_post", /*logsChallenge*/ !https};
-    const int result = https ? httpsCall(call, deadline, reply) : httpCall(call, deadline, reply);
-    CameraOperation::recordCall(host, port, !isNoAnswer(call.lastExchange));
+    const int result = https ? httpsCall(call, start + timeout, reply) : httpCall(call, start + timeout, reply);
+    CameraOperation::recordCall(host, port, outcomeOf(call, std::chrono::steady_clock::now() - start, timeout));
     return result;
 }
 

@@ -12,14 +12,15 @@ namespace nx::vms_server_plugins::analytics {
 /** Opens a camera's error reply, and our reply for a non-200 answer over plain HTTP. */
 inline constexpr char kErrorReplyMarker[] = "Error,return=";
 
-/** Cameras whose Digest records are kept; past this the least recently used one goes. */
+/** Digest records kept; past this the least recently used one goes. */
 inline constexpr std::size_t kMaxDigestRecords = 256;
 
 /**
- * The last Digest challenge that one camera sent, over HTTP or HTTPS. There is one record per
- * camera (host and port, so two cameras behind one address are two cameras, and a camera's
- * HTTP and HTTPS ports keep apart), in one bounded table for the whole process. Only this file
- * touches the live records, always under the table's lock.
+ * The last Digest challenge that one camera sent to one login, over HTTP or HTTPS. There is one
+ * record per camera and login (host and port, so two cameras behind one address are two
+ * cameras, and a camera's HTTP and HTTPS ports keep apart; one login's refused credentials leave
+ * another's record valid), in one bounded table for the whole process. Only this file touches
+ * the live records, always under the table's lock.
  */
 struct DigestAuthState
 {
@@ -27,6 +28,7 @@ struct DigestAuthState
     bool valid = false;
     std::string host;
     int port = 0;
+    std::string login;
     std::string realm;
     std::string nonce;
     std::string opaque;
@@ -38,10 +40,10 @@ struct DigestAuthState
     int nonceCount = 0;
 };
 
-/** A copy of the record of the camera at host:port (empty when none), taken under the lock. */
-DigestAuthState digestAuthStateSnapshot(const std::string& host, int port);
+/** A copy of the record of login at host:port (empty when none), taken under the lock. */
+DigestAuthState digestAuthStateSnapshot(const std::string& host, int port, const std::string& login);
 
-/** Cameras with a record. */
+/** Records kept. */
 std::size_t digestRecordCount();
 
 /** Forgets every stored challenge: the next request to any camera fetches one. */
@@ -49,7 +51,7 @@ void resetDigestAuthState();
 
 /**
  * Builds the Authorization header value for a GET of path at host:port, fetching a new
- * challenge with an unauthenticated GET on client unless the camera's stored one is valid.
+ * challenge with an unauthenticated GET on client unless the login's stored one is valid.
  * Results: 401 - text holds the header value; 200 - the camera needed no authentication and
  * text holds the body; another status - text holds "Error,return=" and the status; -1 - no
  * usable reply (logged), no usable challenge, or credentials that cannot be sent (text
@@ -78,12 +80,13 @@ std::string md5Hex(const std::string& text);
 
 /**
  * GET of path (CGI path with its query) from a camera over plain HTTP with Digest
- * authentication, signed with the camera's stored challenge when it has a valid one.
+ * authentication, signed with the challenge stored for the login at the camera when it is valid.
  * timeoutSeconds bounds the whole call, every request of it together, name lookup included;
  * 0 or less means 2 seconds. A signed request refused with 401 is signed again only when that
  * 401 says the nonce was stale, once per call, with that 401's challenge.
- * Within a CameraOperation, once two calls in a row to host:port have had no answer at all,
- * the operation's further calls to it fail at once without a request.
+ * Within a CameraOperation, once two calls to host:port have failed at the camera (no answer,
+ * an answer after more than half of timeoutSeconds, or credentials refused), the operation's
+ * further calls to it fail at once without a request.
  * Returns 0 with reply = the body (status 200) or "Error,return=<status>" (any other status
  * but 401); -1 on failure with reply untouched. Never throws.
  */
