@@ -2,10 +2,13 @@
 // bare tinyxml2 parse of the same bytes. Each benchmark times its contenders round-robin inside
 // every iteration, so a busy machine slows floor and road alike; the counters give the time of
 // each contender and its ratio to the floor. Argument 0: log output off; 1: on, to a sink that
-// drops the lines (all of the formatting and locking, none of the writing).
+// drops the lines (all of the formatting and locking, none of the writing). Besides, a figure
+// value from the host whose numbers are too large for a double, against its floor: the same
+// value with numbers a double holds.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/plugin.h>
 #include <nx/vms_server_plugins/analytics/lpr/device_agent.h>
 #include <nx/vms_server_plugins/analytics/object_detection/device_agent.h>
+#include <nx/vms_server_plugins/analytics/rule_settings/figure_codec.h>
 #include <nx/vms_server_plugins/analytics/thermal/device_agent.h>
 
 #include "support/camera_simulator.h"
@@ -344,10 +348,44 @@ void BM_ThermalAlarm(benchmark::State& state)
     checkDelivered(state, road.handler);
 }
 
+/** A figure value of N numbers 1e999 (refused after they are read as 0) against N numbers 1e300
+ *  (refused for their count): the time per number stays flat as N grows when the text is read
+ *  in linear time. */
+void BM_FigureValueTooLarge(benchmark::State& state)
+{
+    nx::kit::debug::disableOutput();
+    const auto numbers = state.range(0);
+    auto figureValue = [numbers](const std::string& number)
+    {
+        std::string points;
+        for (std::int64_t i = 0; i < numbers; i += 2)
+            points += (i == 0 ? "[[" : ", [") + number + ", " + number + "]";
+        return R"({"figure": {"color": "#e040fb", "points": )" + points
+            + R"(]}, "label": "", "showOnCamera": true})";
+    };
+    const std::string held = figureValue("1e300");
+    const std::string tooLarge = figureValue("1e999");
+    auto read = [](const std::string& text)
+    {
+        return [&text]()
+        {
+            PolygonRegion region;
+            std::string error;
+            benchmark::DoNotOptimize(rule_settings::parseFigureSetting(text, region, error));
+        };
+    };
+    interleave(state, {{"floor", read(held)}, {"too_large", read(tooLarge)}});
+    const double perNumber = 1000.0 / static_cast<double>(numbers);
+    state.counters["floor_ns/number"] = state.counters["floor_us"] * perNumber;
+    state.counters["too_large_ns/number"] = state.counters["too_large_us"] * perNumber;
+}
+
 BENCHMARK(BM_RuleNotification)->ArgName("log")->Arg(0)->Arg(1);
 BENCHMARK(BM_ObjectFrame)->ArgNames({"log", "objects"})->ArgsProduct({{0, 1}, {1, 10, 50, 200}});
 BENCHMARK(BM_ObjectFrameNewIdsOnFullMap)->ArgName("log")->Arg(0)->Arg(1);
 BENCHMARK(BM_Plate24KiB)->ArgName("log")->Arg(0)->Arg(1);
 BENCHMARK(BM_ThermalAlarm)->ArgName("log")->Arg(0)->Arg(1);
+BENCHMARK(BM_FigureValueTooLarge)->ArgName("numbers")->Arg(12500)->Arg(50000)->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

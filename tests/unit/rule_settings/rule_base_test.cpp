@@ -249,6 +249,13 @@ TEST(RuleFigureValue, ReadsFigureValues)
             3, 3, false, "", false},
         {"colour name kept", "{\"figure\": {\"color\": \"red\", \"points\": " + points(4) + "}}",
             4, 4, false, "red", false},
+        // JSON but for numbers too large for a double: the figure is refused. Digits and escapes
+        // in strings are not numbers.
+        {"too large refused", R"({"label": "9\\", "figure": {"color": "#1e999\"", "points": )"
+            R"([[1e999, 0], [0.5, -1e400], [1E+999, 0.5]]}, "showOnCamera": false})",
+            0, 2, true, "#111111", false},
+        {"too large in broken text", R"({"figure": {"points": [[1e999, 0]]})", -1, 2, true,
+            "#111111", true},
         {"not an object", "[1, 2]", 0, 0, false, "#111111", false},
         {"empty text", "", -1, 2, true, "#111111", true},
         {"broken text", "{", -1, 2, true, "#111111", true},

@@ -1,6 +1,11 @@
 // The rule base's policies, through a rule made for the test and its public operations: choices
 // in combinations that no shipped rule has.
 
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
@@ -182,6 +187,29 @@ TEST(RulePolicy, OwnAbilityKeyAndReadFailureLine)
     EXPECT_EQ(error, "Post Get Request Fail");
     EXPECT_EQ(log.count("[test_rule] postGetReqCommand Fail nRet:-1"), 1u);
     EXPECT_TRUE(rule.isRuleSupported());
+}
+
+/** A rule whose notification walk fails at its state item. */
+class FailingRule: public TestRule
+{
+protected:
+    std::optional<bool> readState(
+        const std::string& /*name*/, const std::string& /*value*/) const override
+    {
+        throw std::runtime_error("broken");
+    }
+};
+
+TEST(RulePolicy, FailedOperationIsLoggedWithTheClassName)
+{
+    FailingRule rule;
+    LogCapture log;
+    Notification notification(
+        notificationXml("tns1:RuleEngine/Test/Happened", "Changed", "", item("IsA", "1")));
+    MetadataPacketList packets;
+    EXPECT_FALSE(rule.parseNotifyMessagePacket(notification.element(), packets));
+    EXPECT_EQ(log.linesWith("failed"),
+        std::vector<std::string>{"[test_rule] testRule::parseNotifyMessagePacket failed: broken"});
 }
 
 TEST(RulePolicy, DataWalks)

@@ -25,6 +25,9 @@ struct HostEntry
     const char* name = "";
     /** Names the host operation whose camera calls the body makes; null when it makes none. */
     const char* cameraOperation = nullptr;
+    /** Opens the name in the failure line, "<owner>::<name>"; joined only when one is written,
+     *  as an entry taken on every notification must not allocate. Null for none. */
+    const char* owner = nullptr;
 };
 
 /** The failure line of an entry; what is null for an exception of no known type. */

@@ -57,11 +57,15 @@ bool isTooLarge(std::string_view token)
     return result.ec == std::errc::result_out_of_range && decimalMagnitude(token) > 0;
 }
 
-/** The text with each number too large for a double written as 0; whether there was one. */
-bool replaceTooLargeNumbers(std::string& text)
+/**
+ * The text with each number too large for a double written as 0, in out; whether there was one.
+ * Built by appending, so a value of many such numbers costs time linear in its length.
+ */
+bool replaceTooLargeNumbers(std::string_view text, std::string& out)
 {
     bool replaced = false;
     bool inString = false;
+    size_t copied = 0; //< Where the text not yet in out begins.
     for (size_t i = 0; i < text.size(); ++i)
     {
         const char c = text[i];
@@ -80,16 +84,20 @@ bool replaceTooLargeNumbers(std::string& text)
         }
         if (c != '-' && (c < '0' || c > '9'))
             continue;
-        const size_t end = text.find_first_not_of("0123456789+-.eE", i);
-        size_t length = (end == std::string::npos ? text.size() : end) - i;
-        if (isTooLarge(std::string_view(text).substr(i, length)))
+        const size_t end = std::min(text.find_first_not_of("0123456789+-.eE", i), text.size());
+        if (isTooLarge(text.substr(i, end - i)))
         {
-            text.replace(i, length, "0");
+            if (!replaced)
+                out.reserve(text.size()); //< Never longer than the text.
+            out.append(text.substr(copied, i - copied));
+            out += '0';
+            copied = end;
             replaced = true;
-            length = 1;
         }
-        i += length - 1;
+        i = end - 1;
     }
+    if (replaced)
+        out.append(text.substr(copied));
     return replaced;
 }
 
@@ -101,8 +109,8 @@ FigureText readFigureText(const std::string& text, Json& value, std::string& err
     value = Json::parse(text, parseError);
     if (parseError.empty())
         return FigureText::read;
-    std::string withoutTooLarge = text;
-    if (replaceTooLargeNumbers(withoutTooLarge))
+    std::string withoutTooLarge;
+    if (replaceTooLargeNumbers(text, withoutTooLarge))
     {
         std::string otherError;
         Json::parse(withoutTooLarge, otherError);

@@ -111,8 +111,8 @@ protected:
     template<typename Body, typename Fallback>
     auto guarded(const char* operation, Body&& body, Fallback fallback) const
     {
-        const std::string name = std::string(m_d.className) + "::" + operation;
-        return hostBoundary({m_d.logPrefix, name.c_str()}, std::forward<Body>(body), fallback);
+        return hostBoundary({m_d.logPrefix, operation, /*cameraOperation*/ nullptr, m_d.className},
+            std::forward<Body>(body), fallback);
     }
 
     /** GET of path from the camera; the transport's result. */
