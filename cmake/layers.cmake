@@ -98,24 +98,49 @@ function(kx_add_include_check)
     add_custom_target(kx_include_check ALL DEPENDS ${stamp})
 endfunction()
 
-# kx_add_layer_barrier_test(<name> <layer> <header>): a test that a source compiled as <layer>
-# compiles cannot include <header>. The probe is built only by the test.
-function(kx_add_layer_barrier_test name layer header)
+# kx_add_layer_barrier_test(<name> <layer> <include>): a test that the build refuses a source of
+# <layer> that includes <include>: a header of analytics/ as <nx/vms_server_plugins/analytics/...>,
+# or a quoted include as spelled, from the folder of the layer's sources. The include check sees
+# the probe as if it sat there; an include it lets pass must then fail to compile. The probe is
+# built only by the test.
+function(kx_add_layer_barrier_test name layer include)
     set(probe kx_layer_probe_${name})
     set(source ${CMAKE_BINARY_DIR}/layer_probes/${name}.cpp)
-    file(CONFIGURE OUTPUT ${source} CONTENT "#include <${header}>\n")
+    set(quoted FALSE)
+    set(spelled "<nx/vms_server_plugins/analytics/${include}>")
+    if(include MATCHES "^\"")
+        set(quoted TRUE)
+        set(spelled "${include}")
+    endif()
+    file(CONFIGURE OUTPUT ${source} CONTENT "#include ${spelled}\n")
+    get_target_property(sources ${layer} SOURCES)
+    list(GET sources 0 first)
+    get_filename_component(folder ${first} DIRECTORY)
+    add_custom_target(${probe}_check
+        COMMAND ${CMAKE_COMMAND} -DKX_PLACES=${KX_LAYER_PLACES_FILE} -DKX_PROBE=${source}
+            -DKX_PROBE_AT=${folder} -DKX_PROBE_LAYER=${layer} -P ${KX_INCLUDE_CHECK}
+        VERBATIM)
     add_library(${probe} OBJECT EXCLUDE_FROM_ALL ${source})
+    add_dependencies(${probe} ${probe}_check)
     get_target_property(dependencies ${layer} KX_LAYER_DEPENDENCIES)
     target_link_libraries(${probe} PRIVATE ${dependencies})
     get_target_property(own ${layer} INTERFACE_INCLUDE_DIRECTORIES)
     if(own)
         target_include_directories(${probe} PRIVATE ${own})
     endif()
-    get_filename_component(file ${header} NAME)
-    string(REPLACE "." "\\." file ${file})
+    # The check's report of the probe's include, as a regular expression.
+    string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" expected
+        "${name}.cpp:1: #include ${spelled}")
+    # A compile error counts only through the roots: compiled from the build tree, a quoted include
+    # misses for want of the layer's folder anyway.
+    if(NOT quoted)
+        get_filename_component(file ${include} NAME)
+        string(REPLACE "." "\\." file ${file})
+        list(APPEND expected "${file}.*(No such file|not found)")
+    endif()
     add_test(NAME Layers.${name}
         COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${probe})
     # Two builds at once in one tree would trip over each other's logs.
     set_tests_properties(Layers.${name} PROPERTIES
-        PASS_REGULAR_EXPRESSION "${file}.*(No such file|not found)" RESOURCE_LOCK kx_build_tree)
+        PASS_REGULAR_EXPRESSION "${expected}" RESOURCE_LOCK kx_build_tree)
 endfunction()
