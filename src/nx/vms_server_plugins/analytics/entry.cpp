@@ -4,13 +4,13 @@
 #include <nx/kit/debug.h>
 #include <nx/sdk/analytics/plugin.h>
 
-#include "advanced_intelligent_analysis/plugin.h"
-#include "common/host_boundary.h"
-#include "event/plugin.h"
-#include "intelligent_analysis/plugin.h"
-#include "lpr/plugin.h"
-#include "object_detection/plugin.h"
-#include "thermal/plugin.h"
+#include <nx/vms_server_plugins/analytics/advanced_intelligent_analysis/plugin.h>
+#include <nx/vms_server_plugins/analytics/common/host_boundary.h>
+#include <nx/vms_server_plugins/analytics/event/plugin.h>
+#include <nx/vms_server_plugins/analytics/intelligent_analysis/plugin.h>
+#include <nx/vms_server_plugins/analytics/lpr/plugin.h>
+#include <nx/vms_server_plugins/analytics/object_detection/plugin.h>
+#include <nx/vms_server_plugins/analytics/thermal/plugin.h>
 
 extern "C" NX_PLUGIN_API nx::sdk::analytics::Plugin* createNxPluginByIndex(int instanceIndex)
 {
