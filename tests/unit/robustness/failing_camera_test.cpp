@@ -184,5 +184,33 @@ INSTANTIATE_TEST_SUITE_P(Operations, FailingCamera, ::testing::Values(
     Row{"WrongPasswordSettingsOverHttps", true, 0, Operation::settings, Camera::wrongPassword}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
+// Another login's refused credentials on the same camera cost a working agent nothing: its calls
+// stay signed at once, one request each.
+TEST(FailingLogin, LeavesAnotherLoginsAgentSigningAtOnce)
+{
+    test::CameraSimulator camera;
+    camera.setParams("perimeterAbility", "alarmOutCount=2\nmaxRegionNum=4\n");
+    camera.setParams("perimeterParam", "enableFlag=1\n");
+    const auto engine = kx::test::builtModule().createPlugin(0)->createEngine().value();
+    const auto agentOf = [&](const char* login, const char* password)
+        {
+            const auto device = kx::host::makeDeviceInfo(
+                {camera.deviceUrl(1), "Kalmero Inc", "KX-1000", login, password});
+            return engine->obtainDeviceAgent(device.get()).value();
+        };
+    const auto working = agentOf("admin", "admin123");
+    ASSERT_TRUE(working);
+    ASSERT_TRUE(agentOf("operator", "guess"));
+    ASSERT_GT(camera.rejectedAuthorizations(), 0u);
+
+    camera.clearLog();
+    nx::sdk::analytics::SettingsResult result;
+    working->getPluginSideSettings(&result);
+    const auto requests = camera.requests();
+    ASSERT_FALSE(requests.empty());
+    for (const auto& request: requests)
+        EXPECT_TRUE(request.authenticated) << request.target;
+}
+
 } // namespace
 } // namespace nx::vms_server_plugins::analytics
