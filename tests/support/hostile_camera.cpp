@@ -311,6 +311,13 @@ HostileAnswer HostileCamera::reply(int status, const std::string& body, const st
     return answer;
 }
 
+HostileAnswer HostileCamera::silence()
+{
+    HostileAnswer answer;
+    answer.holdOpen = true;
+    return answer;
+}
+
 HostileAnswer HostileCamera::challenge(const std::string& nonce, bool stale)
 {
     return reply(401, "Unauthorized",

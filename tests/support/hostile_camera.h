@@ -68,6 +68,8 @@ public:
 
     /** A complete reply with Content-Length. */
     static HostileAnswer reply(int status, const std::string& body, const std::string& extraHeaders = {});
+    /** Nothing at all: the connection is held open and silent. */
+    static HostileAnswer silence();
     /** A 401 with a Digest challenge (realm "KX Camera", qop auth) for nonce. */
     static HostileAnswer challenge(const std::string& nonce, bool stale = false);
     /** A header or Authorization parameter's value (quoted or not); empty when absent. */

@@ -69,21 +69,13 @@ public:
         switch (kind)
         {
             case Camera::silent:
-                m_hostile = std::make_unique<test::HostileCamera>([](const test::HostileRequest&, std::size_t)
-                    {
-                        test::HostileAnswer silence;
-                        silence.holdOpen = true;
-                        return silence;
-                    });
+                m_hostile = std::make_unique<test::HostileCamera>(
+                    [](const test::HostileRequest&, std::size_t) { return test::HostileCamera::silence(); });
                 break;
             case Camera::silenceAnd404:
                 m_hostile = std::make_unique<test::HostileCamera>([](const test::HostileRequest&, std::size_t index)
                     {
-                        test::HostileAnswer answer = test::HostileCamera::reply(404, "");
-                        answer.holdOpen = index % 2 == 0;
-                        if (answer.holdOpen)
-                            answer.head.clear();
-                        return answer;
+                        return index % 2 == 0 ? test::HostileCamera::silence() : test::HostileCamera::reply(404, "");
                     });
                 break;
             case Camera::late:
@@ -104,16 +96,7 @@ public:
         return m_hostile ? m_hostile->requests().size() : m_simulator->requests().size();
     }
     /** Signed requests that the camera refused. */
-    std::size_t failedLogins() const
-    {
-        std::size_t failed = 0;
-        if (m_simulator)
-        {
-            for (const auto& request: m_simulator->requests())
-                failed += !request.authorization.empty() && !request.authenticated ? 1 : 0;
-        }
-        return failed;
-    }
+    std::size_t failedLogins() const { return m_simulator ? m_simulator->rejectedAuthorizations() : 0; }
 
 private:
     std::unique_ptr<test::HostileCamera> m_hostile;

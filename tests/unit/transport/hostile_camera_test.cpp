@@ -187,7 +187,7 @@ TEST_F(HostileTransport, OneDeadlineForTheWholeCall)
 // Over HTTPS the handshake is bounded too: a peer that never answers it.
 TEST_F(HostileTransport, SilentTlsPeerEndsAtTheDeadline)
 {
-    HostileCamera camera([](const HostileRequest&, size_t) { return raw("", 0, 0ms, true); });
+    HostileCamera camera([](const HostileRequest&, size_t) { return HostileCamera::silence(); });
     const Outcome outcome = call(camera, 1, /*https*/ true);
     EXPECT_EQ(outcome.result, -1);
     EXPECT_EQ(outcome.reply, kUntouched);
@@ -361,14 +361,14 @@ TEST_F(HostileTransport, FiveCallsOfOneOperation)
         };
     const char* const refused = "credentials refused, credentials refused";
     const std::vector<Case> cases = {
-        {"silent over HTTP", false, [] { return hostile(raw("", 0, 0ms, true)); }, 0, 2, 2000ms, 3},
-        {"silent over HTTPS", true, [] { return hostile(raw("", 0, 0ms, true)); }, 0, 0, 2000ms, 3},
+        {"silent over HTTP", false, [] { return hostile(HostileCamera::silence()); }, 0, 2, 2000ms, 3},
+        {"silent over HTTPS", true, [] { return hostile(HostileCamera::silence()); }, 0, 0, 2000ms, 3},
         {"reply cut short", false,
             [] { return hostile(raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc")); }, 0, 2, 0ms, 3},
         {"garbage", false, [] { return hostile(raw("garbage\r\n\r\n")); }, 0, 2, 0ms, 3},
         {"silence and a 404 by turns", false,
             [] { return hostile([](const HostileRequest&, size_t index)
-                { return index % 2 == 0 ? raw("", 0, 0ms, true) : HostileCamera::reply(404, ""); }); },
+                { return index % 2 == 0 ? HostileCamera::silence() : HostileCamera::reply(404, ""); }); },
             1, 3, 2000ms, 2},
         {"late over HTTP", false, [] { return hostile(late(HostileCamera::reply(200, "a=1\n"))); },
             2, 2, 1200ms, 3, "late answer, late answer"},
@@ -376,7 +376,7 @@ TEST_F(HostileTransport, FiveCallsOfOneOperation)
             2, 2, 1200ms, 3, "late answer, late answer"},
         {"late error, then none", false,
             [] { return hostile([](const HostileRequest&, size_t index)
-                { return index == 0 ? late(HostileCamera::reply(500, "")) : raw("", 0, 0ms, true); }); },
+                { return index == 0 ? late(HostileCamera::reply(500, "")) : HostileCamera::silence(); }); },
             1, 2, 1600ms, 3, "late answer, no answer"},
         {"slow within half the time-out", false, [] { return simulator(false, true, 150ms); },
             kCalls, 6, 1200ms, 0},
