@@ -79,7 +79,9 @@ Output lines:
   {"step": "probe", "ok": bool, "compatible": bool}
   {"step": "agent", "ok": bool, "error": {...}}          the device agent was created
   {"step": "manifest", "ok": bool, "manifest": {...}}     the device agent's manifest
-  {"step": "settings", "ok": bool, "response": {"values": {...}, "model": {...}} | null}
+  {"step": "settings", "ok": bool, "response": {"values": {...}, "model": {...}[, "errors": {...}]} | null}
+                              "errors", only when a rule's camera read or write failed in that
+                              call: one of the rule's setting names -> why (the call is still ok)
   {"step": "current-settings", "answered": bool, ...}    "answered": false when the agent gave no answer
   {"step": "active", "ok": bool, "response": {"settings": ..., "action": {"messageToUser", "actionUrl"}} | null}
   {"step": "metadata"|"video", "ok": bool}

@@ -610,6 +610,11 @@ void CameraSimulator::Impl::handle(const httplib::Request& request, httplib::Res
             return;
         }
         log[logIndex].authenticated = true;
+        if (options.digest.nonceOnce && options.digest.nonce == digest.nonce)
+        {
+            oldNonces.insert(options.digest.nonce);
+            options.digest.nonce = randomHex(16);
+        }
     }
 
     if (action == "set")

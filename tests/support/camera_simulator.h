@@ -14,7 +14,8 @@
 //  1. it is logged (target byte for byte, Authorization header);
 //     then, on a slow camera, it waits CameraOptions::answerDelay;
 //  2. a rule with beforeAuth set that matches it is applied;
-//  3. with Digest on, a request without valid credentials gets 401 and a challenge;
+//  3. with Digest on, a request without valid credentials gets 401 and a challenge (with
+//     DigestOptions::nonceOnce, one that has them uses its nonce up);
 //  4. the first matching rule (the latest added first) is applied;
 //  5. action=get of a type in the parameter store: 200 with the stored text;
 //     action=set: recorded, then answered with Options::setReply;
@@ -91,6 +92,9 @@ struct DigestOptions
     std::string challengeOverride;
     /** Extra WWW-Authenticate headers sent before the Digest one (e.g. "Basic realm=\"x\""). */
     std::vector<std::string> extraChallenges;
+    /** Each nonce opens one request: the camera then moves to a new one, and an answer with the
+     *  old one gets 401 with stale=true (a web server that takes every nonce once). */
+    bool nonceOnce = false;
 };
 
 struct CameraOptions

@@ -347,6 +347,15 @@ std::string jsonText(const nlohmann::json& json)
     return json.dump(-1, ' ', /*ensure_ascii*/ false, nlohmann::json::error_handler_t::replace);
 }
 
+/** Values and model; errors only when the answer carries them, as a call with a failed rule does. */
+static nlohmann::json settingsResponseToJson(const nx::sdk::SettingsResponse& response)
+{
+    nlohmann::json json = {{"values", toJson(response.values())}, {"model", parseOrText(response.model())}};
+    if (response.errors())
+        json["errors"] = toJson(response.errors());
+    return json;
+}
+
 nlohmann::json settingsResultToJson(const SettingsResult& result)
 {
     nlohmann::json json;
@@ -359,7 +368,7 @@ nlohmann::json settingsResultToJson(const SettingsResult& result)
         json["response"] = nullptr;
         return json;
     }
-    json["response"] = {{"values", toJson(response->values())}, {"model", parseOrText(response->model())}};
+    json["response"] = settingsResponseToJson(*response);
     return json;
 }
 
@@ -377,7 +386,7 @@ nlohmann::json activeSettingResultToJson(const ActiveSettingResult& result)
     }
     nlohmann::json body;
     if (const auto* settings = response->settingsResponse())
-        body["settings"] = {{"values", toJson(settings->values())}, {"model", parseOrText(settings->model())}};
+        body["settings"] = settingsResponseToJson(*settings);
     else
         body["settings"] = nullptr;
     if (const auto* action = response->actionResponse())

@@ -326,3 +326,38 @@ TEST(HostCli, CameraTextCannotForgeOrFloodLogLines)
         EXPECT_EQ(challengeLines, 1U);
     }
 }
+
+// A settings answer names each rule that could not reach the camera beside its values, and a
+// call in which every rule went through has no errors at all.
+TEST(HostCli, SettingsAnswerNamesTheRulesThatFailed)
+{
+    nx::vms_server_plugins::analytics::test::CameraOptions options;
+    options.fallbackReply = {200, "enableFlag=1\n"}; //< Every rule's limits and parameters.
+    CameraSimulator healthy(options);
+    const std::string unreachable =
+        "http://127.0.0.1:" + std::to_string(CameraSimulator::refusedPort()) + "/?channel=1";
+    for (const std::string& url: {unreachable, healthy.deviceUrl(1)})
+    {
+        SCOPED_TRACE(url);
+        const auto run = runCli({"--brief", "run", "3", "--url", url, "--login", "admin", "--password",
+            "admin123", "settings", "-"});
+        EXPECT_EQ(run.status, 0);
+        std::istringstream out(run.out);
+        std::string line;
+        std::getline(out, line);
+        std::getline(out, line);
+        const auto step = nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false);
+        ASSERT_TRUE(step.is_object()) << run.out;
+        EXPECT_EQ(step.value("step", ""), "settings");
+        EXPECT_EQ(step["ok"], true);
+        if (url == unreachable)
+        {
+            EXPECT_EQ(step["response"]["errors"], (nlohmann::json{{"FireSpot.enable", "Post Get Request Fail"},
+                {"SmokeFlame.enable", "Post Get Request Fail"}, {"Smoker.enable", "Post Get Request Fail"}}));
+        }
+        else
+        {
+            EXPECT_FALSE(step["response"].contains("errors")) << line;
+        }
+    }
+}

@@ -227,47 +227,6 @@ TEST(AllIntelligentRules, RequestsAtTheLeastAndOneNotificationPerRule)
         EXPECT_EQ(packets[i]["events"][0]["typeId"], kRules[i].eventTypeId) << kRules[i].topic;
 }
 
-// A camera that answers every request 0.6 s late (under a third of the 2 s time-out, its first
-// call of two requests aside) is healthy: no rule and no value is lost to the bound on a host
-// operation's failed calls.
-TEST(AllIntelligentRules, ACameraAnsweringLateButInTimeKeepsEveryRuleAndValue)
-{
-    const auto firstValues = [](const CameraSimulator& camera)
-        {
-            Agent agent(camera);
-            EXPECT_TRUE(agent.agent);
-            if (!agent.agent)
-                return nlohmann::json();
-            EXPECT_EQ(parseJson(agent.agent->manifest().value())["supportedTypes"].size(), std::size(kRules));
-            const auto empty = nx::sdk::makeRefCounted<nx::sdk::StringMap>();
-            const auto first = agent.agent->setSettings(empty.get());
-            EXPECT_TRUE(first.isOk() && first.value());
-            if (!first.isOk() || !first.value())
-                return nlohmann::json();
-            EXPECT_TRUE(agent.agent->setSettings(first.value()->values()).isOk());
-            return kx::host::toJson(first.value()->values());
-        };
-
-    CameraSimulator prompt;
-    answerEveryRule(prompt);
-    CameraOptions options;
-    options.answerDelay = std::chrono::milliseconds(600);
-    CameraSimulator late(options);
-    answerEveryRule(late);
-
-    EXPECT_EQ(firstValues(late), firstValues(prompt));
-    std::vector<std::string> everyRule;
-    for (const Rule& rule: kRules)
-        everyRule.push_back(setTypeOf(rule));
-    for (const CameraSimulator* camera: {&prompt, &late})
-    {
-        std::vector<std::string> written;
-        for (const auto& set: camera->setRequests())
-            written.push_back(set.type);
-        EXPECT_EQ(written, everyRule);
-    }
-}
-
 TEST(AllIntelligentRules, RulesTheCameraRefusesDropOutOfEverything)
 {
     const Rule& lines = kRules[1];

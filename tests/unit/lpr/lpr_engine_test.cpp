@@ -60,6 +60,8 @@ TEST(LprEngine, ProbeTable)
         bool compatible = false;
         bool logged = false;
         bool asked = true;
+        /** Before every answer, the challenge's included. */
+        std::chrono::milliseconds answerDelay{0};
     };
     const Row rows[] = {
         {"open white list", {200, "LprEnable=1\nWhiteListOpen=1\n"}, false, "Kalmero Inc", "KX-2240-LPR", "", kPassword,
@@ -75,6 +77,9 @@ TEST(LprEngine, ProbeTable)
         {"status 500", {500, "busy"}, false, "Kalmero Inc", "KX-2240-LPR", "", kPassword, false, true},
         {"camera slower than the 1 s time-out", {200, "WhiteListOpen=1\n", std::chrono::milliseconds(1600)}, false,
             "Kalmero Inc", "KX-2240-LPR", "", kPassword, false, true},
+        // Two requests of 0.6 s each: each within the second, together past it.
+        {"behind a 0.3 s round trip", {200, "WhiteListOpen=1\n"}, false, "Kalmero Inc", "KX-2240-LPR", "",
+            kPassword, true, false, true, std::chrono::milliseconds(600)},
         {"wrong password", {200, "WhiteListOpen=1\n"}, false, "Kalmero Inc", "KX-2240-LPR", "", "not-the-s3cret",
             false, true},
         {"other vendor", {200, "WhiteListOpen=1\n"}, false, "Other Cameras Ltd", "KX-2240-LPR", "", kPassword, false,
@@ -88,6 +93,7 @@ TEST(LprEngine, ProbeTable)
         SCOPED_TRACE(row.name);
         CameraOptions options;
         options.https = row.https;
+        options.answerDelay = row.answerDelay;
         CameraSimulator camera(options);
         camera.script("/cgi-bin/param.cgi", "get", "LprLinkParam", row.reply);
 

@@ -1,11 +1,15 @@
-// A camera that fails its calls (no answer, answers just inside the time-out, refuses the login)
-// costs one host operation about two call time-outs and two failed logins at most, however many
-// rules the operation reads or writes: through the built module, as the host calls it.
+// A camera that fails its calls (no answer, refuses the login) costs one host operation about two
+// call time-outs and two failed logins at most, however many rules the operation reads or writes;
+// one that could not be read when the agent was made never costs the user's configuration, and
+// every rule that could not read or write is named in the settings answer; a healthy camera on a
+// long link, or slow to answer, keeps every setting: through the built module, as the host calls
+// it.
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,8 +34,6 @@ enum class Camera
 {
     /** Accepts connections and never answers. */
     silent,
-    /** Answers every request just inside the call's time-out. */
-    late,
     /** Silence and a quick 404 by turns. */
     silenceAnd404,
     /** A well-behaved camera that the agent's password does not open. */
@@ -64,8 +66,6 @@ class RowCamera
 public:
     RowCamera(Camera kind, bool https)
     {
-        // A builder's call uses the default time-out: 2 s over HTTP, 10 s over HTTPS.
-        const auto justInside = https ? 9500ms : 1900ms;
         switch (kind)
         {
             case Camera::silent:
@@ -78,12 +78,10 @@ public:
                         return index % 2 == 0 ? test::HostileCamera::silence() : test::HostileCamera::reply(404, "");
                     });
                 break;
-            case Camera::late:
             case Camera::wrongPassword:
             {
                 test::CameraOptions options;
                 options.https = https;
-                options.answerDelay = kind == Camera::late ? justInside : 0ms;
                 m_simulator = std::make_unique<test::CameraSimulator>(options);
                 break;
             }
@@ -124,13 +122,17 @@ TEST_P(FailingCamera, OneOperationCostsAtMostTwoFailedCalls)
     Ptr<ConsumingDeviceAgent> agent;
     const Seconds creation = timed([&] { agent = engine.value()->obtainDeviceAgent(device.get()).value(); });
     ASSERT_TRUE(agent);
-    const std::size_t loginsAtCreation = camera.failedLogins();
-    EXPECT_LE(loginsAtCreation, 2u);
-    // The first settings call shows the camera's values and writes nothing; the host sends them
-    // back, and every rule writes them.
-    const auto first = agent->setSettings(kx::host::makeStringMap(nlohmann::json::object()).get());
+    EXPECT_LE(camera.failedLogins(), 2u);
+    const std::size_t requestsAtCreation = camera.requests();
+    // The first settings call shows what the camera holds (each rule that could not read it at
+    // the creation tries once more); the host sends that back, and every rule writes it.
+    nx::sdk::analytics::SettingsResult first;
+    const Seconds firstCall =
+        timed([&] { first = agent->setSettings(kx::host::makeStringMap(nlohmann::json::object()).get()); });
     ASSERT_TRUE(first.isOk() && first.value());
+    EXPECT_LE(firstCall.count(), bound.count());
     const auto values = kx::host::makeStringMap(kx::host::toJson(first.value()->values()));
+    const std::size_t loginsBefore = camera.failedLogins();
     const std::size_t requestsBefore = camera.requests();
 
     Seconds spent = creation;
@@ -139,13 +141,13 @@ TEST_P(FailingCamera, OneOperationCostsAtMostTwoFailedCalls)
     else if (row.operation == Operation::currentSettings)
         spent = timed([&] { nx::sdk::analytics::SettingsResult result; agent->getPluginSideSettings(&result); });
     EXPECT_LE(spent.count(), bound.count());
-    EXPECT_LE(camera.failedLogins() - loginsAtCreation, 2u);
+    EXPECT_LE(camera.failedLogins() - loginsBefore, 2u);
 
     // Over plain HTTP the camera reads every request it is sent.
     if (!row.https)
     {
         const std::size_t requests = row.operation == Operation::agentCreation
-            ? requestsBefore : camera.requests() - requestsBefore;
+            ? requestsAtCreation : camera.requests() - requestsBefore;
         EXPECT_LE(requests, row.maxRequests);
     }
 }
@@ -157,9 +159,6 @@ INSTANTIATE_TEST_SUITE_P(Operations, FailingCamera, ::testing::Values(
     Row{"AdvancedAgentCreationOverHttp", false, 3, Operation::agentCreation, Camera::silent},
     Row{"IntelligentAgentCreationOverHttps", true, 0, Operation::agentCreation, Camera::silent},
     Row{"IntelligentSettingsOverHttps", true, 0, Operation::settings, Camera::silent},
-    // A late answer to the challenge leaves no time for the signed request: two requests a call.
-    Row{"LateCameraAgentCreationOverHttp", false, 0, Operation::agentCreation, Camera::late, 4},
-    Row{"LateCameraAgentCreationOverHttps", true, 0, Operation::agentCreation, Camera::late},
     Row{"SilenceAnd404AgentCreationOverHttp", false, 0, Operation::agentCreation, Camera::silenceAnd404, 3},
     // Each refused call is a challenge and a refused answer.
     Row{"WrongPasswordCurrentSettingsOverHttp", false, 0, Operation::currentSettings,
@@ -194,6 +193,208 @@ TEST(FailingLogin, LeavesAnotherLoginsAgentSigningAtOnce)
     for (const auto& request: requests)
         EXPECT_TRUE(request.authenticated) << request.target;
 }
+
+/** What every rule of the test cameras holds: its limits and a configuration away from its
+ *  starting values (a polygon rule's figure among them). */
+constexpr char kHeldConfiguration[] =
+    "alarmOutCount=2\nmaxRegionNum=4\nenableFlag=1\nalarmInterval=30\nsensitivity=3\n"
+    "targetTypeEnable=1\ntargetType=1\nalarmOut=1\nalarmRecord=1\nalarmSound=1\n"
+    "regionCount=1\nregionBegin=1\npointCount=3\npointBegin=1\npointX=12.5\npointY=25\n"
+    "next_pointURL=2\npointX=62.5\npointY=25\nnext_pointURL=3\npointX=50\npointY=75\npointEnd=3\n"
+    "regionEnd=1\n";
+
+/** A camera every rule of which holds kHeldConfiguration until the agent writes its own. */
+std::unique_ptr<test::CameraSimulator> holdingCamera(test::CameraOptions options = {})
+{
+    options.applySetsToStore = true;
+    options.fallbackReply = {200, kHeldConfiguration};
+    return std::make_unique<test::CameraSimulator>(options);
+}
+
+/** A settings answer as the host reads it. */
+struct Answer
+{
+    nlohmann::json values;
+    nlohmann::json errors;
+};
+
+Answer settingsCall(ConsumingDeviceAgent& agent, const nlohmann::json& values)
+{
+    const auto result = agent.setSettings(kx::host::makeStringMap(values).get());
+    EXPECT_TRUE(result.isOk() && result.value());
+    if (!result.isOk() || !result.value())
+        return {};
+    return {kx::host::toJson(result.value()->values()), kx::host::toJson(result.value()->errors())};
+}
+
+Ptr<ConsumingDeviceAgent> agentOn(const test::CameraSimulator& camera, int pluginIndex = 0)
+{
+    const auto engine = kx::test::builtModule().createPlugin(pluginIndex)->createEngine().value();
+    const auto device = kx::host::makeDeviceInfo({camera.deviceUrl(1), "Kalmero Inc", "KX-1000", "admin", "admin123"});
+    return engine->obtainDeviceAgent(device.get()).value();
+}
+
+std::vector<std::string> setTargets(const test::CameraSimulator& camera)
+{
+    std::vector<std::string> targets;
+    for (const auto& set: camera.setRequests())
+        targets.push_back(set.target);
+    return targets;
+}
+
+constexpr std::size_t kIntelligentRules = 15;
+constexpr std::size_t kAdvancedRules = 3;
+
+struct MissedRow
+{
+    const char* name;
+    /** Connections of the camera that fail from the agent's creation on; -1: every one. */
+    int failingConnections;
+};
+
+std::ostream& operator<<(std::ostream& stream, const MissedRow& row) { return stream << row.name; }
+
+class CameraMissedAtCreation: public ::testing::TestWithParam<MissedRow>
+{
+};
+
+// The host restarts while the camera cannot be reached. Its stored values (what the camera held)
+// come back unchanged from the first settings call, and its next change writes exactly what a
+// healthy agent writes, or nothing while the camera stays away; every rule that could not read
+// or write is named in the answer's errors. A healthy camera beside it shows the same with no
+// errors at all.
+TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
+{
+    const MissedRow& row = GetParam();
+    const auto healthy = holdingCamera();
+    const auto missed = holdingCamera();
+    nlohmann::json stored;
+    {
+        const auto earlier = agentOn(*healthy);
+        ASSERT_TRUE(earlier);
+        stored = settingsCall(*earlier, nlohmann::json::object()).values;
+    }
+    ASSERT_EQ(stored.value("Intrusion.enable", ""), "true");
+    nlohmann::json changed = stored;
+    changed["Intrusion.alarmInterval"] = "45";
+    healthy->clearLog();
+
+    test::Rule fault;
+    fault.reply.fault = test::Fault::closeWithoutAnswer;
+    fault.beforeAuth = true;
+    fault.times = row.failingConnections;
+    missed->addRule(fault);
+
+    for (const auto* camera: {healthy.get(), missed.get()})
+    {
+        const bool isMissed = camera == missed.get();
+        SCOPED_TRACE(isMissed ? "camera missed at creation" : "healthy camera");
+        const auto agent = agentOn(*camera);
+        ASSERT_TRUE(agent);
+        const Answer first = settingsCall(*agent, stored);
+        EXPECT_EQ(first.values, stored);
+        const Answer second = settingsCall(*agent, changed);
+        EXPECT_EQ(second.values.value("Intrusion.alarmInterval", ""), "45");
+
+        const bool down = isMissed && row.failingConnections < 0;
+        if (!down)
+        {
+            EXPECT_EQ(first.errors, nlohmann::json::object());
+            EXPECT_EQ(second.errors, nlohmann::json::object());
+            continue;
+        }
+        // Each rule is named under its enable switch, in both answers.
+        for (const Answer* answer: {&first, &second})
+        {
+            EXPECT_EQ(answer->errors.size(), kIntelligentRules) << answer->errors.dump();
+            EXPECT_EQ(answer->errors.value("Intrusion.enable", ""), "Post Get Request Fail");
+            for (const auto& [name, text]: answer->errors.items())
+                EXPECT_TRUE(stored.contains(name)) << name;
+        }
+        EXPECT_EQ(second.values, changed);
+    }
+    EXPECT_EQ(setTargets(*healthy).size(), kIntelligentRules);
+    EXPECT_EQ(setTargets(*missed),
+        row.failingConnections < 0 ? std::vector<std::string>() : setTargets(*healthy));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraMissedAtCreation, ::testing::Values(
+    // The creation's two failed calls end its reads: it reads nothing.
+    MissedRow{"FirstConnectionsFail", 2},
+    MissedRow{"DownThroughout", -1}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
+
+// A write the camera refuses is named in the answer, by the rule's enable switch and the
+// camera's reply made host-ready; the other rules' writes go through unnamed.
+TEST(SettingsErrors, NameEachRefusedWrite)
+{
+    const auto camera = holdingCamera();
+    camera->script("/cgi-bin/param.cgi", "set", "perimeterParam", {500, ""});
+    camera->script("/cgi-bin/param.cgi", "set", "tripWireParam", {200, "Error,return=-1\xff"});
+    const auto agent = agentOn(*camera);
+    ASSERT_TRUE(agent);
+    const Answer first = settingsCall(*agent, nlohmann::json::object());
+    EXPECT_EQ(first.errors, nlohmann::json::object());
+    const Answer second = settingsCall(*agent, first.values);
+    EXPECT_EQ(second.errors, (nlohmann::json{{"Intrusion.enable", "SetPerimeterParam:Error,return=500"},
+        {"LineCrossing.enable", "SetTripWireParam:Error,return=-1\xEF\xBF\xBD"}}));
+    EXPECT_EQ(second.values, first.values);
+    EXPECT_EQ(camera->setRequests().size(), kIntelligentRules);
+}
+
+struct SlowRow
+{
+    const char* name;
+    int pluginIndex;
+    bool https;
+    /** Before every answer, the challenge's included: a round trip for the connection and one
+     *  for the request, or the camera's own thinking. */
+    std::chrono::milliseconds answerDelay;
+    bool nonceOnce;
+    std::size_t rules;
+};
+
+std::ostream& operator<<(std::ostream& stream, const SlowRow& row) { return stream << row.name; }
+
+class SlowCamera: public ::testing::TestWithParam<SlowRow>
+{
+};
+
+// A camera that answers every request within the time-out, however close to it, is healthy: the
+// agent reads, shows and writes the same as with a prompt camera, each rule once, no errors.
+TEST_P(SlowCamera, KeepsEverySettingOfAPromptOne)
+{
+    const SlowRow& row = GetParam();
+    test::CameraOptions options;
+    options.https = row.https;
+    const auto prompt = holdingCamera(options);
+    options.answerDelay = row.answerDelay;
+    options.digest.nonceOnce = row.nonceOnce;
+    const auto slow = holdingCamera(options);
+
+    std::vector<Answer> firstAnswers;
+    for (const auto* camera: {prompt.get(), slow.get()})
+    {
+        SCOPED_TRACE(camera == slow.get() ? "slow camera" : "prompt camera");
+        const auto agent = agentOn(*camera, row.pluginIndex);
+        ASSERT_TRUE(agent);
+        firstAnswers.push_back(settingsCall(*agent, nlohmann::json::object()));
+        EXPECT_EQ(settingsCall(*agent, firstAnswers.back().values).errors, nlohmann::json::object());
+        EXPECT_EQ(firstAnswers.back().errors, nlohmann::json::object());
+    }
+    EXPECT_EQ(firstAnswers[1].values, firstAnswers[0].values);
+    EXPECT_EQ(setTargets(*prompt).size(), row.rules);
+    EXPECT_EQ(setTargets(*slow), setTargets(*prompt));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, SlowCamera, ::testing::Values(
+    // A 0.6 s round trip (a satellite link), or a camera thinking 1.2 s an answer: a Digest
+    // exchange takes 2.4 s of a 2 s time-out per request.
+    SlowRow{"RoundTripOf0_6sOverHttp", 0, false, 1200ms, false, kIntelligentRules},
+    // Every call is a stale 401 and a signed request again: past half of the time-out.
+    SlowRow{"EachNonceOnceBehindRoundTripOf0_25s", 3, false, 500ms, true, kAdvancedRules},
+    SlowRow{"ThinkingSixSecondsOverHttps", 3, true, 6000ms, false, kAdvancedRules}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 } // namespace
 } // namespace nx::vms_server_plugins::analytics

@@ -41,6 +41,8 @@ public:
         values[m_name] = "applied";
         return step("apply", error);
     }
+    int readCameraValuesIfMissing(std::string& error) override { return step("read", error); }
+    std::string errorSettingName() const override { return m_name + ".enable"; }
     int getCurrentSetting(SettingsMap& values) override
     {
         values[m_name] = "current";
@@ -129,6 +131,27 @@ TEST(RuleCollection, LastResultSharedErrorAndMap)
     IntelligentSettingCollection empty(IntelligentSettingCollection::Builders{});
     EXPECT_EQ(empty.postGetReqCommand(error), -1);
     EXPECT_EQ(empty.getCurrentSetting(values), -1);
+}
+
+// A settings call goes rule by rule: one whose read fails neither answers nor writes, and is
+// named under its error setting; the others go on.
+TEST(RuleCollection, SettingsCallsSkipAndNameARuleWhoseReadFails)
+{
+    Calls calls;
+    IntelligentSettingCollection collection(fakes(calls, {{"a", -1, "", false}, {"b", 0, "", false}}));
+    SettingsMap values{{"a", "host"}, {"b", "host"}};
+    SettingsMap errors;
+    collection.showCameraSettings(values, errors);
+    EXPECT_EQ(values, (SettingsMap{{"a", "host"}, {"b", "current"}}));
+    EXPECT_EQ(errors, (SettingsMap{{"a.enable", "a failed;"}}));
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"a:read", "b:read", "b:current"}));
+
+    calls.log.clear();
+    errors.clear();
+    collection.applyHostSettings(values, errors);
+    EXPECT_EQ(values, (SettingsMap{{"a", "host"}, {"b", "applied"}}));
+    EXPECT_EQ(errors, (SettingsMap{{"a.enable", "a failed;"}}));
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"a:read", "b:read", "b:apply"}));
 }
 
 TEST(RuleCollection, EveryBuilderInOrderAndTheFirstEvent)

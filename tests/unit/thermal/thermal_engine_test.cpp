@@ -43,6 +43,8 @@ TEST(ThermalEngine, Probe)
         bool accepted;
         const char* log;
         int channel = 1;
+        /** Before every answer, the challenge's included. */
+        std::chrono::milliseconds answerDelay{0};
     };
     const Case cases[] = {
         {"thermal", {200, "IsThermal=true\n"}, true, nullptr},
@@ -56,10 +58,15 @@ TEST(ThermalEngine, Probe)
             "[engine] Host:127.0.0.1Not Support Thermal, urlResponse:Error,return=500"},
         {"slower than a second", {200, "IsThermal=true", std::chrono::milliseconds(1500)}, false,
             "[engine] Host:127.0.0.1Not Support Thermal, urlResponse:"},
+        // Two requests of 0.6 s each: each within the second, together past it.
+        {"behind a 0.3 s round trip", {200, "IsThermal=true\n"}, true, nullptr, 1,
+            std::chrono::milliseconds(600)},
     };
     for (const auto& c: cases)
     {
-        CameraSimulator camera;
+        CameraOptions options;
+        options.answerDelay = c.answerDelay;
+        CameraSimulator camera(options);
         camera.script("/cgi-bin/param.cgi", "get", "thermalAbility", c.reply);
         auto engine = nx::sdk::makeRefCounted<Engine>();
         LogCapture log;

@@ -13,10 +13,7 @@ namespace {
 using test::CameraOptions;
 using test::CameraSimulator;
 
-CameraDeadline soon()
-{
-    return std::chrono::steady_clock::now() + std::chrono::seconds(5);
-}
+constexpr std::chrono::seconds kRequestTimeout{5};
 
 TEST(Md5Hex, KnownDigests)
 {
@@ -80,7 +77,7 @@ TEST(GetDigestAuthorization, Rfc2617ExampleHeader)
     options.digest.opaque = "5ccc069c403ebaf9f0171e9517f40e41";
     CameraSimulator camera(options);
 
-    CameraClient client(camera.host(), camera.port(), /*https*/ false, soon());
+    CameraClient client(camera.host(), camera.port(), /*https*/ false, kRequestTimeout);
     std::string header;
     ASSERT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/dir/index.html",
         "Mufasa", "Circle Of Life", header), 401);
@@ -133,7 +130,7 @@ TEST(GetDigestAuthorization, HeaderLayoutPerChallenge)
         CameraOptions options;
         options.digest.challengeOverride = c.challenge;
         CameraSimulator camera(options);
-        CameraClient client(camera.host(), camera.port(), /*https*/ false, soon());
+        CameraClient client(camera.host(), camera.port(), /*https*/ false, kRequestTimeout);
         std::string header;
         ASSERT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/x?a=1", "admin",
             "admin123", header), 401);
@@ -168,7 +165,7 @@ TEST(GetDigestAuthorization, CnonceDiffersEveryHeader)
     CameraSimulator camera;
     std::string first;
     std::string second;
-    CameraClient client(camera.host(), camera.port(), /*https*/ false, soon());
+    CameraClient client(camera.host(), camera.port(), /*https*/ false, kRequestTimeout);
     ASSERT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/x", "a", "b", first), 401);
     ASSERT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/x", "a", "b", second), 401);
     EXPECT_NE(CameraSimulator::headerParam(first, "cnonce"), CameraSimulator::headerParam(second, "cnonce"));
@@ -183,14 +180,14 @@ TEST(GetDigestAuthorization, UnauthenticatedAnswers)
     CameraSimulator camera(options);
     camera.script("/ok", "", "", {200, "a=1\n"});
 
-    CameraClient client(camera.host(), camera.port(), /*https*/ false, soon());
+    CameraClient client(camera.host(), camera.port(), /*https*/ false, kRequestTimeout);
     std::string text = "untouched";
     EXPECT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/ok", "a", "b", text), 200);
     EXPECT_EQ(text, "a=1\n");
     EXPECT_EQ(getDigestAuthorization(client, camera.host(), camera.port(), "/other", "a", "b", text), 503);
     EXPECT_EQ(text, "Error,return=503");
 
-    CameraClient refused(camera.host(), CameraSimulator::refusedPort(), /*https*/ false, soon());
+    CameraClient refused(camera.host(), CameraSimulator::refusedPort(), /*https*/ false, kRequestTimeout);
     text = "untouched";
     EXPECT_EQ(getDigestAuthorization(refused, camera.host(), 1, "/ok", "a", "b", text), -1);
     EXPECT_EQ(text, "untouched");
@@ -201,9 +198,8 @@ TEST(DigestRecords, TableIsBounded)
 {
     resetDigestAuthState();
     CameraSimulator camera;
-    // One client for some 500 requests: its deadline bounds the whole loop (slower under Wine).
-    CameraClient client(camera.host(), camera.port(), /*https*/ false,
-        std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    // One client for some 500 requests, each with the client's time-out.
+    CameraClient client(camera.host(), camera.port(), /*https*/ false, std::chrono::seconds(5));
     const int cameras = static_cast<int>(kMaxDigestRecords) + 10;
     std::string header;
     for (int port = 1; port <= cameras; ++port)

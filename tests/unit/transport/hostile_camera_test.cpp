@@ -160,28 +160,47 @@ TEST_F(HostileTransport, RepliesWithinTheBoundsAreRead)
     }
 }
 
-// Both requests of a Digest exchange share the call's time: a camera that takes 1.2 s for each
-// answer (each within the time-out alone) makes a 2-second call fail after about 2 s, with no
-// second attempt.
-TEST_F(HostileTransport, OneDeadlineForTheWholeCall)
+// Each request of a call has the whole time-out, from its connection to its last byte: a camera
+// on a long link that takes 1.2 s for every answer of a Digest exchange is answered, while one
+// that trickles its signed answer past the time-out is cut there (and asked once more).
+TEST_F(HostileTransport, EachRequestHasTheWholeTimeOut)
 {
-    const auto slowLastByte = [](HostileAnswer answer)
+    const auto lastByteAfter = [](HostileAnswer answer, std::chrono::milliseconds wait)
         {
-            answer.trickle = 1200ms;
+            answer.trickle = wait;
             answer.fastBytes = answer.head.size() - 1;
             return answer;
         };
-    HostileCamera camera([&](const HostileRequest& request, size_t)
-        {
-            return request.authorization.empty()
-                ? slowLastByte(HostileCamera::challenge("n0"))
-                : slowLastByte(HostileCamera::reply(200, "a=1\n"));
-        });
-    const Outcome outcome = call(camera, 2);
-    EXPECT_EQ(outcome.result, -1);
-    EXPECT_LT(outcome.duration, 2s + kMargin);
-    EXPECT_EQ(camera.requests().size(), 2u);
-    EXPECT_EQ(log.linesWith("http_post fail"), std::vector<std::string>{"[utils] http_post fail, error:0"});
+    struct Case
+    {
+        const char* name;
+        std::chrono::milliseconds signedAnswer;
+        int result;
+        size_t requests;
+        std::chrono::milliseconds within;
+    };
+    const Case cases[] = {
+        {"every answer 1.2 s late", 1200ms, 0, 2, 2400ms},
+        {"the signed answer past the time-out", 5000ms, -1, 4, 2 * 2000ms + 2 * 1200ms},
+    };
+    for (const auto& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        resetDigestAuthState();
+        log.clear();
+        HostileCamera camera([&](const HostileRequest& request, size_t)
+            {
+                return request.authorization.empty()
+                    ? lastByteAfter(HostileCamera::challenge("n0"), 1200ms)
+                    : lastByteAfter(HostileCamera::reply(200, "a=1\n"), c.signedAnswer);
+            });
+        const Outcome outcome = call(camera, 2);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.reply, c.result == 0 ? "a=1\n" : kUntouched);
+        EXPECT_GT(outcome.duration, c.within - kMargin);
+        EXPECT_LT(outcome.duration, c.within + kMargin);
+        EXPECT_EQ(camera.requests().size(), c.requests);
+    }
 }
 
 // Over HTTPS the handshake is bounded too: a peer that never answers it.
@@ -327,16 +346,17 @@ AnyCamera simulator(bool https, bool knowsParams = true, std::chrono::millisecon
     return {camera->host(), camera->port(), [camera] { return camera->requests().size(); }};
 }
 
+/** Four fifths of the table's 1-second time-out. */
 HostileAnswer late(HostileAnswer answer)
 {
-    answer.delay = 600ms;
+    answer.delay = 800ms;
     return answer;
 }
 
 // Five calls of one host operation to one camera, each with a 1-second time-out. A call fails at
-// the camera when it gets no answer, an answer after more than half the time-out, or a refusal
-// of its credentials; after two such calls, in a row or not, the rest fail at once, told in one
-// line. Any other answer, whatever its status, keeps every call going. A warm camera takes one
+// the camera when it gets no answer or a refusal of its credentials; after two such calls, in a
+// row or not, the rest fail at once, told in one line. Any other answer, whatever its status and
+// however late within the time-out, keeps every call going. A warm camera takes one
 // request per call over HTTPS as over HTTP, and text inside a challenge's value is never read
 // as a parameter.
 TEST_F(HostileTransport, FiveCallsOfOneOperation)
@@ -371,15 +391,15 @@ TEST_F(HostileTransport, FiveCallsOfOneOperation)
                 { return index % 2 == 0 ? HostileCamera::silence() : HostileCamera::reply(404, ""); }); },
             1, 3, 2000ms, 2},
         {"late over HTTP", false, [] { return hostile(late(HostileCamera::reply(200, "a=1\n"))); },
-            2, 2, 1200ms, 3, "late answer, late answer"},
-        {"late over HTTPS", true, [] { return simulator(true, true, 600ms, /*digest*/ false); },
-            2, 2, 1200ms, 3, "late answer, late answer"},
+            kCalls, 5, 5 * 800ms, 0},
+        {"late over HTTPS", true, [] { return simulator(true, true, 800ms, /*digest*/ false); },
+            kCalls, 5, 5 * 800ms, 0},
+        {"late with Digest, each request inside the time-out", false,
+            [] { return simulator(false, true, 800ms); }, kCalls, 6, 6 * 800ms, 0},
         {"late error, then none", false,
             [] { return hostile([](const HostileRequest&, size_t index)
                 { return index == 0 ? late(HostileCamera::reply(500, "")) : HostileCamera::silence(); }); },
-            1, 2, 1600ms, 3, "late answer, no answer"},
-        {"slow within half the time-out", false, [] { return simulator(false, true, 150ms); },
-            kCalls, 6, 1200ms, 0},
+            1, 3, 800ms + 2000ms, 2},
         {"status 500", false, [] { return hostile(HostileCamera::reply(500, "")); }, kCalls, 5, 0ms, 0},
         {"error reply", false, [] { return hostile(HostileCamera::reply(200, "Error,return=-1\n")); },
             kCalls, 5, 0ms, 0},

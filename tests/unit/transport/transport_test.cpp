@@ -326,7 +326,8 @@ TEST_F(Transport, NoResponse)
         size_t expectedFailLines;
         const char* otherLine = nullptr;
     };
-    // A request left unanswered uses up the call's whole time: no second attempt follows it.
+    // A signed request left unanswered is tried once more with a new challenge, each request
+    // within the whole time-out; an unsigned one is not.
     const Case cases[] = {
         {"authenticated request closed unanswered",
             {"", "", "", {200, "", 0ms, Fault::closeWithoutAnswer}}, 4, 2},
@@ -334,7 +335,7 @@ TEST_F(Transport, NoResponse)
             {"", "", "", {200, "", 0ms, Fault::closeWithoutAnswer}, -1, /*beforeAuth*/ true}, 1, 0,
             "[utils] http_post fail, closed without an answer"},
         {"authenticated request never answered",
-            {"", "", "", {200, "", 0ms, Fault::neverAnswer}}, 2, 1},
+            {"", "", "", {200, "", 0ms, Fault::neverAnswer}}, 4, 2},
     };
     for (const auto& c: cases)
     {
@@ -346,7 +347,7 @@ TEST_F(Transport, NoResponse)
         std::string reply = kUntouched;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(get(camera, reply, /*timeout*/ 1), -1);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * 1000ms + 500ms);
         EXPECT_EQ(reply, kUntouched);
         EXPECT_EQ(camera.requests().size(), c.expectedRequests);
         EXPECT_FALSE(digestAuthStateSnapshot(camera.host(), camera.port(), kLogin).valid);

@@ -1084,11 +1084,12 @@ struct CameraClient::Addresses
     }
 };
 
-CameraClient::CameraClient(std::string host, int port, bool https, CameraDeadline deadline):
+CameraClient::CameraClient(
+    std::string host, int port, bool https, std::chrono::milliseconds requestTimeout):
     m_host(std::move(host)),
     m_port(port),
     m_https(https),
-    m_deadline(deadline),
+    m_requestTimeout(requestTimeout),
     m_addresses(std::make_unique<Addresses>())
 {
 }
@@ -1099,17 +1100,18 @@ ExchangeError CameraClient::get(
     const std::string& target, const std::string& authorization, CameraResponse& response)
 {
     response = CameraResponse();
-    if (millisecondsLeft(m_deadline) <= 0)
+    const CameraDeadline deadline = std::chrono::steady_clock::now() + m_requestTimeout;
+    if (m_requestTimeout.count() <= 0)
         return ExchangeError::timeOut;
     if (!startSockets())
         return ExchangeError::connect;
 
     Addresses& cache = *m_addresses;
-    ExchangeError error = cache.lookUpOnce(m_host, m_port, m_deadline);
+    ExchangeError error = cache.lookUpOnce(m_host, m_port, deadline);
     if (error != ExchangeError::none)
         return error;
 
-    Connection connection(m_deadline);
+    Connection connection(deadline);
     error = connection.open(cache.list);
     if (error != ExchangeError::none)
         return error;

@@ -2,7 +2,7 @@
 
 // One HTTP/1.1 GET exchange with a camera over a plain or TLS socket, bounded in time and size:
 // every step (name lookup, connect, TLS handshake, send, each read) waits at most until the
-// call's deadline, and a reply larger than the caps below is refused before it is kept.
+// exchange's deadline, and a reply larger than the caps below is refused before it is kept.
 
 #include <chrono>
 #include <cstddef>
@@ -69,14 +69,17 @@ struct CameraResponse
 };
 
 /**
- * The way to one camera for one call: host, port, plain or TLS, and the call's deadline. Each
- * get() opens its own connection ("Connection: close"); the name is looked up once per client.
+ * The way to one camera for one call: host, port, plain or TLS, and the time-out of each
+ * request. Each get() opens its own connection ("Connection: close") and has the whole time-out
+ * for it, from the connection (and the name lookup, done once per client) to the last byte of
+ * the answer: a trickling or endless answer is cut there, while a camera on a long link may
+ * take nearly the time-out for every request of a call.
  * The camera's certificate is not verified (cameras present self-signed ones).
  */
 class CameraClient
 {
 public:
-    CameraClient(std::string host, int port, bool https, CameraDeadline deadline);
+    CameraClient(std::string host, int port, bool https, std::chrono::milliseconds requestTimeout);
     ~CameraClient();
     CameraClient(const CameraClient&) = delete;
     CameraClient& operator=(const CameraClient&) = delete;
@@ -88,7 +91,7 @@ public:
     const std::string& host() const { return m_host; }
     int port() const { return m_port; }
     bool isHttps() const { return m_https; }
-    CameraDeadline deadline() const { return m_deadline; }
+    std::chrono::milliseconds requestTimeout() const { return m_requestTimeout; }
 
 private:
     struct Addresses;
@@ -96,7 +99,7 @@ private:
     std::string m_host;
     int m_port;
     bool m_https;
-    CameraDeadline m_deadline;
+    std::chrono::milliseconds m_requestTimeout;
     std::unique_ptr<Addresses> m_addresses;
 };
 

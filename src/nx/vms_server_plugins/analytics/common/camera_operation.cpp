@@ -18,7 +18,6 @@ const char* describe(CallOutcome outcome)
     {
         case CallOutcome::answered: return "answered";
         case CallOutcome::noAnswer: return "no answer";
-        case CallOutcome::lateAnswer: return "late answer";
         case CallOutcome::refusedCredentials: return "credentials refused";
     }
     return "";

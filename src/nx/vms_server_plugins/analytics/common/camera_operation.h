@@ -2,10 +2,11 @@
 
 // One host operation (engine probe, agent creation, settings call, current settings,
 // active-setting change, light action) on the calling thread. While it lasts, a camera that has
-// failed two of its calls (no answer, an answer after more than half the call's time-out, or
-// refused credentials), in a row or not, is not called again: the remaining calls fail at once
-// as the same transport failure. A silent or slow camera thus holds the host's thread for about
-// two time-outs, and a wrong password costs the camera's account two failed logins.
+// failed two of its calls (no answer, or refused credentials), in a row or not, is not called
+// again: the remaining calls fail at once as the same transport failure. A silent camera thus
+// holds the host's thread for about two time-outs, and a wrong password costs the camera's
+// account two failed logins. An answer within the time-out, however late, is an answer: a
+// camera on a long link costs what its calls take, and is never cut off.
 
 #include <string>
 #include <vector>
@@ -15,11 +16,9 @@ namespace nx::vms_server_plugins::analytics {
 /** How one camera call ended, as the operation's bound counts it. */
 enum class CallOutcome
 {
-    /** A reply came in time, whatever its status. */
+    /** A reply came within the time-out, whatever its status. */
     answered,
     noAnswer,
-    /** A reply came, but after more than half of the call's time-out. */
-    lateAnswer,
     /** The camera refused the credentials of a signed request (a 401 not asking for a retry). */
     refusedCredentials,
 };

@@ -618,15 +618,13 @@ ExchangeError sendSigned(CameraClient& client, const Call& call, std::string hea
     }
 }
 
-/** How a call ended, as its host operation counts it: a late answer fails it like none. */
-CallOutcome outcomeOf(const Call& call, std::chrono::steady_clock::duration spent, std::chrono::seconds timeout)
+/** How a call ended, as its host operation counts it: an answer in time is an answer. */
+CallOutcome outcomeOf(const Call& call)
 {
     if (isNoAnswer(call.lastExchange))
         return CallOutcome::noAnswer;
     if (call.credentialsRefused)
         return CallOutcome::refusedCredentials;
-    if (2 * spent > timeout)
-        return CallOutcome::lateAnswer;
     return CallOutcome::answered;
 }
 
@@ -731,14 +729,12 @@ void logStatusFailure(int status)
 }
 
 /** A call over plain HTTP: a second attempt follows a signed request that got no answer. */
-int httpCall(const Call& call, CameraDeadline deadline, std::string& reply)
+int httpCall(const Call& call, std::chrono::milliseconds requestTimeout, std::string& reply)
 {
     bool staleRetried = false;
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        if (attempt > 0 && std::chrono::steady_clock::now() >= deadline)
-            break;
-        CameraClient client(call.host, call.port, /*https*/ false, deadline);
+        CameraClient client(call.host, call.port, /*https*/ false, requestTimeout);
 
         std::string text;
         ChallengeUse use;
@@ -781,9 +777,9 @@ int httpCall(const Call& call, CameraDeadline deadline, std::string& reply)
 }
 
 /** A call over HTTPS: one attempt, and only a 200 is a reply. */
-int httpsCall(const Call& call, CameraDeadline deadline, std::string& reply)
+int httpsCall(const Call& call, std::chrono::milliseconds requestTimeout, std::string& reply)
 {
-    CameraClient client(call.host, call.port, /*https*/ true, deadline);
+    CameraClient client(call.host, call.port, /*https*/ true, requestTimeout);
     std::string text;
     ChallengeUse use;
     const int status = authorize(client, call, text, use);
@@ -818,8 +814,8 @@ int httpsCall(const Call& call, CameraDeadline deadline, std::string& reply)
 }
 
 /**
- * http_post and https_post: one call within its own deadline, unless the thread's host
- * operation has given up on the camera, which then hears nothing.
+ * http_post and https_post: one call, each of its requests within the time-out, unless the
+ * thread's host operation has given up on the camera, which then hears nothing.
  */
 int callCamera(const std::string& host, int port, const std::string& login, const std::string& password,
     const std::string& path, std::string& reply, int timeoutSeconds, bool https)
@@ -829,14 +825,14 @@ int callCamera(const std::string& host, int port, const std::string& login, cons
         return -1;
     if (!CameraOperation::admitsCall(host, port))
         return -1;
-    // One deadline for the whole call: every attempt and every request of each.
+    // Each request gets the whole time-out: a Digest exchange takes two or three requests, each
+    // a new connection, and on a long link those together may take longer than one time-out.
     const int defaultSeconds = https ? kHttpsDefaultTimeoutSeconds : kHttpDefaultTimeoutSeconds;
     const std::chrono::seconds timeout(timeoutSeconds > 0 ? timeoutSeconds : defaultSeconds);
-    const auto start = std::chrono::steady_clock::now();
     const Call call{
         host, port, login, password, target, https ? "https_post" : "http_post", /*logsChallenge*/ !https};
-    const int result = https ? httpsCall(call, start + timeout, reply) : httpCall(call, start + timeout, reply);
-    CameraOperation::recordCall(host, port, outcomeOf(call, std::chrono::steady_clock::now() - start, timeout));
+    const int result = https ? httpsCall(call, timeout, reply) : httpCall(call, timeout, reply);
+    CameraOperation::recordCall(host, port, outcomeOf(call));
     return result;
 }
 

@@ -81,12 +81,14 @@ std::string md5Hex(const std::string& text);
 /**
  * GET of path (CGI path with its query) from a camera over plain HTTP with Digest
  * authentication, signed with the challenge stored for the login at the camera when it is valid.
- * timeoutSeconds bounds the whole call, every request of it together, name lookup included;
- * 0 or less means 2 seconds. A signed request refused with 401 is signed again only when that
- * 401 says the nonce was stale, once per call, with that 401's challenge.
+ * timeoutSeconds bounds each request of the call, from its connection (name lookup included) to
+ * the last byte of its answer; 0 or less means 2 seconds. A call takes at most five requests:
+ * the challenge, the signed request, once more after a stale 401, and one more challenge and
+ * signed request after a signed request that got no answer. A signed request refused with 401
+ * is signed again only when that 401 says the nonce was stale, once per call, with that 401's
+ * challenge.
  * Within a CameraOperation, once two calls to host:port have failed at the camera (no answer,
- * an answer after more than half of timeoutSeconds, or credentials refused), the operation's
- * further calls to it fail at once without a request.
+ * or credentials refused), the operation's further calls to it fail at once without a request.
  * Returns 0 with reply = the body (status 200) or "Error,return=<status>" (any other status
  * but 401); -1 on failure with reply untouched. Never throws.
  */

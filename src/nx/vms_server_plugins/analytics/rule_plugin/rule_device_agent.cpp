@@ -109,24 +109,36 @@ const std::string* RuleDeviceAgent::normalisedSettingsModel(std::string& errorTe
     return &m_normalisedModel;
 }
 
-Ptr<SettingsResponse> RuleDeviceAgent::makeResponseOrNull(const SettingsMap& values, std::string& errorText)
+namespace {
+
+Ptr<StringMap> toStringMap(const SettingsMap& values)
+{
+    auto map = makeRefCounted<StringMap>();
+    for (const auto& [key, value]: values)
+        map->addItem(key, value);
+    return map;
+}
+
+} // namespace
+
+Ptr<SettingsResponse> RuleDeviceAgent::makeResponseOrNull(
+    const SettingsMap& values, const SettingsMap& errors, std::string& errorText)
 {
     const std::string* model = normalisedSettingsModel(errorText);
     if (!model)
         return nullptr;
     auto response = makeRefCounted<SettingsResponse>();
-    auto map = makeRefCounted<StringMap>();
-    for (const auto& [key, value]: values)
-        map->addItem(key, value);
-    response->setValues(map);
+    response->setValues(toStringMap(values));
+    if (!errors.empty())
+        response->setErrors(toStringMap(errors));
     response->setModel(*model);
     return response;
 }
 
-SettingsResult RuleDeviceAgent::makeSettingsResponse(const SettingsMap& values)
+SettingsResult RuleDeviceAgent::makeSettingsResponse(const SettingsMap& values, const SettingsMap& errors)
 {
     std::string errorText;
-    auto response = makeResponseOrNull(values, errorText);
+    auto response = makeResponseOrNull(values, errors, errorText);
     if (!response)
         return error(ErrorCode::internalError, errorText);
     return response;
@@ -139,18 +151,18 @@ SettingsResult RuleDeviceAgent::applyReceivedSettings()
         {
             MutexLock lock(m_mutex);
             SettingsMap values = currentSettings();
+            SettingsMap errors;
             if (m_isFirstSettingsCall)
             {
                 // The first call shows the camera's values; nothing is written to the camera.
                 m_isFirstSettingsCall = false;
-                m_settingCollection->getCurrentSetting(values);
+                m_settingCollection->showCameraSettings(values, errors);
             }
             else
             {
-                std::string errorText;
-                m_settingCollection->applyCurrentSetting(values, errorText);
+                m_settingCollection->applyHostSettings(values, errors);
             }
-            return makeSettingsResponse(values);
+            return makeSettingsResponse(values, errors);
         },
         [](const char* what)
         {
@@ -199,7 +211,7 @@ RuleDeviceAgent::ActiveSettingResult RuleDeviceAgent::changeActiveSetting(const 
     m_settingCollection->onActiveSettingChanged(values, action.activeSettingName());
 
     std::string errorText;
-    auto settings = makeResponseOrNull(values, errorText);
+    auto settings = makeResponseOrNull(values, {}, errorText);
     // The builders go back to their state only after the answer shows the changed one.
     m_settingCollection->restoreActiveSettingState();
     if (!settings)

@@ -66,10 +66,14 @@ private:
     bool handleMetadata(const nx::sdk::analytics::CustomMetadataPacket& packet);
     ActiveSettingResult changeActiveSetting(const nx::sdk::ActiveSettingChangedAction& action)
         KX_EXCLUDES(m_mutex);
-    /** The response of a settings answer; an error when the model is not JSON. */
-    SettingsResult makeSettingsResponse(const SettingsMap& values) KX_REQUIRES(m_mutex);
-    nx::sdk::Ptr<nx::sdk::SettingsResponse> makeResponseOrNull(const SettingsMap& values, std::string& errorText)
+    /**
+     * The response of a settings answer, with errors per setting when there are any; an error
+     * when the model is not JSON.
+     */
+    SettingsResult makeSettingsResponse(const SettingsMap& values, const SettingsMap& errors = {})
         KX_REQUIRES(m_mutex);
+    nx::sdk::Ptr<nx::sdk::SettingsResponse> makeResponseOrNull(const SettingsMap& values,
+        const SettingsMap& errors, std::string& errorText) KX_REQUIRES(m_mutex);
     /** The model as our JSON writer writes it, made again only when its inputs changed. */
     const std::string* normalisedSettingsModel(std::string& errorText) KX_REQUIRES(m_mutex);
 

@@ -35,6 +35,14 @@ public:
     virtual int postGetAbilityReqCommand(std::string& errorText) = 0;
     virtual int applyCurrentSetting(SettingsMap& values, std::string& errorText) = 0;
     virtual int getCurrentSetting(SettingsMap& values) = 0;
+    /**
+     * Reads the camera's parameters when the rule does not hold them: no parameter read has
+     * succeeded since setDeviceInfo. 0 when it holds them afterwards (or the camera lacks the
+     * rule, which then needs none); the read's result otherwise.
+     */
+    virtual int readCameraValuesIfMissing(std::string& errorText) = 0;
+    /** The host setting under which a settings answer names this rule's failure. */
+    virtual std::string errorSettingName() const = 0;
     virtual int onActiveSettingChanged(
         SettingsMap& values, const std::string& activeSettingName) = 0;
     virtual void restoreActiveSettingState() = 0;

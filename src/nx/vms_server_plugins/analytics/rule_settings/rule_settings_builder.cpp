@@ -292,6 +292,7 @@ std::string RuleSettingsBuilder::getEventTypeId() const
 void RuleSettingsBuilder::setDeviceInfo(const DeviceConnectionInfo& info)
 {
     m_connection = info;
+    m_holdsCameraValues = false;
 }
 
 std::string RuleSettingsBuilder::requestPath(const char* action, const char* type) const
@@ -327,9 +328,30 @@ int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
                 withdrawRule();
                 errorText += std::string(m_d.getLabel) + reply;
             }
+            else
+            {
+                m_holdsCameraValues = true;
+            }
             return result;
         },
         -1);
+}
+
+int RuleSettingsBuilder::readCameraValuesIfMissing(std::string& errorText)
+{
+    if (m_holdsCameraValues || !isRuleSupported())
+        return 0;
+    return postGetReqCommand(errorText);
+}
+
+std::string RuleSettingsBuilder::errorSettingName() const
+{
+    for (const HostSetting& setting: m_d.hostSettings)
+    {
+        if (std::strcmp(setting.suffix, kSuffixEnable) == 0)
+            return std::string(m_d.prefix) + setting.suffix;
+    }
+    return m_d.reportSwitch;
 }
 
 int RuleSettingsBuilder::postGetAbilityReqCommand(std::string& errorText)

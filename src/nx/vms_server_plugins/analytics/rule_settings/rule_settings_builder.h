@@ -48,6 +48,8 @@ public:
     int postGetAbilityReqCommand(std::string& errorText) override;
     int applyCurrentSetting(SettingsMap& values, std::string& errorText) override;
     int getCurrentSetting(SettingsMap& values) override;
+    int readCameraValuesIfMissing(std::string& errorText) override;
+    std::string errorSettingName() const override;
     int onActiveSettingChanged(SettingsMap& values, const std::string& activeSettingName) override;
     void restoreActiveSettingState() override;
     nx::sdk::Ptr<nx::sdk::analytics::EventMetadata> parseNotifyMessagePacket(
@@ -155,6 +157,9 @@ private:
     std::atomic<bool> m_reportEnabled;
     std::atomic<bool> m_ruleSupported{true};
     DeviceConnectionInfo m_connection;
+    /** Until a parameter read succeeds, m_values are starting values, never to be passed off as
+     *  the camera's nor written over them. Settings side only. */
+    bool m_holdsCameraValues = false;
     RuleValues m_values;
     std::unique_ptr<FigureSet> m_figures;
     /** The active switch's value before this rule's own active-setting change, until the

@@ -1,8 +1,29 @@
 #include "setting_collection.h"
 
+#include <nx/vms_server_plugins/analytics/common/host_text.h>
+
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
 namespace {
+
+/** Said of a rule that failed without a text of its own. */
+constexpr char kRuleNotApplied[] = "Not applied";
+
+/**
+ * Runs a settings call's step on one rule once it holds the camera's values; names the rule in
+ * errors when its read or the step fails.
+ */
+template<typename Step>
+void runWithCameraValues(intelligentEventSetting& builder, SettingsMap& errors, Step step)
+{
+    std::string errorText;
+    int result = builder.readCameraValuesIfMissing(errorText);
+    if (result == 0)
+        result = step(errorText);
+    if (result == 0 && errorText.empty())
+        return;
+    errors[builder.errorSettingName()] = errorText.empty() ? kRuleNotApplied : hostText(errorText);
+}
 
 template<typename Operation>
 int lastResult(SettingCollection::Builders& builders, Operation operation)
@@ -98,6 +119,24 @@ int SettingCollection::onActiveSettingChanged(
 {
     return lastResult(m_builders,
         [&](auto& b) { return b.onActiveSettingChanged(values, activeSettingName); });
+}
+
+void SettingCollection::showCameraSettings(SettingsMap& values, SettingsMap& errors)
+{
+    for (auto& builder: m_builders)
+    {
+        runWithCameraValues(*builder, errors,
+            [&](std::string&) { return builder->getCurrentSetting(values); });
+    }
+}
+
+void SettingCollection::applyHostSettings(SettingsMap& values, SettingsMap& errors)
+{
+    for (auto& builder: m_builders)
+    {
+        runWithCameraValues(*builder, errors,
+            [&](std::string& errorText) { return builder->applyCurrentSetting(values, errorText); });
+    }
 }
 
 nx::sdk::Ptr<nx::sdk::analytics::EventMetadata> SettingCollection::parseNotifyMessagePacket(

@@ -37,6 +37,16 @@ public:
     int getCurrentSetting(SettingsMap& values);
     int onActiveSettingChanged(SettingsMap& values, const std::string& activeSettingName);
 
+    // A settings call of the host, rule by rule. A rule that holds no values from the camera
+    // (its read at the agent's creation failed) reads them first; where that read fails, the rule
+    // neither answers nor writes in their place. Each rule whose read or write fails is named in
+    // errors: its error setting, and its error text made host-ready.
+
+    /** The first call: each rule answers with the camera's values, in place of the host's. */
+    void showCameraSettings(SettingsMap& values, SettingsMap& errors);
+    /** Every later call: each rule takes the host's values and writes them to the camera. */
+    void applyHostSettings(SettingsMap& values, SettingsMap& errors);
+
     /** The first builder's event; the builders after it are not asked. */
     nx::sdk::Ptr<nx::sdk::analytics::EventMetadata> parseNotifyMessagePacket(
         const tinyxml2::XMLElement* notification, MetadataPacketList& bestShots);
