@@ -1100,9 +1100,9 @@ ExchangeError CameraClient::get(
     const std::string& target, const std::string& authorization, CameraResponse& response)
 {
     response = CameraResponse();
-    const CameraDeadline deadline = std::chrono::steady_clock::now() + m_requestTimeout;
     if (m_requestTimeout.count() <= 0)
         return ExchangeError::timeOut;
+    const CameraDeadline deadline = std::chrono::steady_clock::now() + m_requestTimeout;
     if (!startSockets())
         return ExchangeError::connect;
 

@@ -91,7 +91,6 @@ public:
     const std::string& host() const { return m_host; }
     int port() const { return m_port; }
     bool isHttps() const { return m_https; }
-    std::chrono::milliseconds requestTimeout() const { return m_requestTimeout; }
 
 private:
     struct Addresses;
