@@ -55,15 +55,16 @@ void focus(nlohmann::json& json)
         return;
     for (auto& [key, value]: json.items())
     {
-        if (key == "values" && value.is_object())
+        if ((key == "values" || key == "errors") && value.is_object())
         {
+            // Errors name the rules that this demo's second call sends no values for.
             nlohmann::json shown = nlohmann::json::object();
             for (const auto& [name, setting]: value.items())
             {
                 if (isShownSetting(name))
                     shown[name] = setting;
             }
-            shown["(settings in all)"] = value.size();
+            shown[key == "values" ? "(settings in all)" : "(rules not written)"] = value.size();
             value = shown;
         }
         else if (key == "model" && value.is_object())
