@@ -277,7 +277,6 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
     ASSERT_EQ(stored.value("Intrusion.enable", ""), "true");
     nlohmann::json changed = stored;
     changed["Intrusion.alarmInterval"] = "45";
-    healthy->clearLog();
 
     test::Rule fault;
     fault.reply.fault = test::Fault::closeWithoutAnswer;
