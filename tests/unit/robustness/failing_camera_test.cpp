@@ -166,34 +166,6 @@ INSTANTIATE_TEST_SUITE_P(Operations, FailingCamera, ::testing::Values(
     Row{"WrongPasswordSettingsOverHttps", true, 0, Operation::settings, Camera::wrongPassword}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
-// Another login's refused credentials on the same camera cost a working agent nothing: its calls
-// stay signed at once, one request each.
-TEST(FailingLogin, LeavesAnotherLoginsAgentSigningAtOnce)
-{
-    test::CameraSimulator camera;
-    camera.setParams("perimeterAbility", "alarmOutCount=2\nmaxRegionNum=4\n");
-    camera.setParams("perimeterParam", "enableFlag=1\n");
-    const auto engine = kx::test::builtModule().createPlugin(0)->createEngine().value();
-    const auto agentOf = [&](const char* login, const char* password)
-        {
-            const auto device = kx::host::makeDeviceInfo(
-                {camera.deviceUrl(1), "Kalmero Inc", "KX-1000", login, password});
-            return engine->obtainDeviceAgent(device.get()).value();
-        };
-    const auto working = agentOf("admin", "admin123");
-    ASSERT_TRUE(working);
-    ASSERT_TRUE(agentOf("operator", "guess"));
-    ASSERT_GT(camera.rejectedAuthorizations(), 0u);
-
-    camera.clearLog();
-    nx::sdk::analytics::SettingsResult result;
-    working->getPluginSideSettings(&result);
-    const auto requests = camera.requests();
-    ASSERT_FALSE(requests.empty());
-    for (const auto& request: requests)
-        EXPECT_TRUE(request.authenticated) << request.target;
-}
-
 /** What every rule of the test cameras holds: its limits and a configuration away from its
  *  starting values (a polygon rule's figure among them). */
 constexpr char kHeldConfiguration[] =
@@ -227,10 +199,11 @@ Answer settingsCall(ConsumingDeviceAgent& agent, const nlohmann::json& values)
     return {kx::host::toJson(result.value()->values()), kx::host::toJson(result.value()->errors())};
 }
 
-Ptr<ConsumingDeviceAgent> agentOn(const test::CameraSimulator& camera, int pluginIndex = 0)
+Ptr<ConsumingDeviceAgent> agentOn(const test::CameraSimulator& camera, int pluginIndex = 0,
+    const char* login = "admin", const char* password = "admin123")
 {
     const auto engine = kx::test::builtModule().createPlugin(pluginIndex)->createEngine().value();
-    const auto device = kx::host::makeDeviceInfo({camera.deviceUrl(1), "Kalmero Inc", "KX-1000", "admin", "admin123"});
+    const auto device = kx::host::makeDeviceInfo({camera.deviceUrl(1), "Kalmero Inc", "KX-1000", login, password});
     return engine->obtainDeviceAgent(device.get()).value();
 }
 
@@ -240,6 +213,27 @@ std::vector<std::string> setTargets(const test::CameraSimulator& camera)
     for (const auto& set: camera.setRequests())
         targets.push_back(set.target);
     return targets;
+}
+
+// Another login's refused credentials on the same camera cost a working agent nothing: its calls
+// stay signed at once, one request each.
+TEST(FailingLogin, LeavesAnotherLoginsAgentSigningAtOnce)
+{
+    test::CameraSimulator camera;
+    camera.setParams("perimeterAbility", "alarmOutCount=2\nmaxRegionNum=4\n");
+    camera.setParams("perimeterParam", "enableFlag=1\n");
+    const auto working = agentOn(camera);
+    ASSERT_TRUE(working);
+    ASSERT_TRUE(agentOn(camera, 0, "operator", "guess"));
+    ASSERT_GT(camera.rejectedAuthorizations(), 0u);
+
+    camera.clearLog();
+    nx::sdk::analytics::SettingsResult result;
+    working->getPluginSideSettings(&result);
+    const auto requests = camera.requests();
+    ASSERT_FALSE(requests.empty());
+    for (const auto& request: requests)
+        EXPECT_TRUE(request.authenticated) << request.target;
 }
 
 constexpr std::size_t kIntelligentRules = 15;

@@ -43,6 +43,8 @@ namespace nx::vms_server_plugins::analytics {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+/** When one exchange (a request and its answer) must be over. */
+using CameraDeadline = Clock::time_point;
 
 // --- Sockets, POSIX and Windows alike --------------------------------------------------------
 

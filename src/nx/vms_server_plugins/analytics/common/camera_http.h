@@ -21,8 +21,6 @@ inline constexpr std::size_t kMaxCameraReplyHeaderBytes = 64 * 1024;
 /** One header line (or chunk-size line), without its line break. */
 inline constexpr std::size_t kMaxCameraReplyHeaderLineBytes = 8 * 1024;
 
-using CameraDeadline = std::chrono::steady_clock::time_point;
-
 /** Why an exchange brought no usable reply. */
 enum class ExchangeError
 {

@@ -221,6 +221,14 @@ SettingsMap toStdMap(const nx::sdk::Ptr<const nx::sdk::IStringMap>& map)
     return toStdMap(map.get());
 }
 
+nx::sdk::Ptr<nx::sdk::StringMap> toStringMap(const SettingsMap& values)
+{
+    auto map = nx::sdk::makeRefCounted<nx::sdk::StringMap>();
+    for (const auto& [key, value]: values)
+        map->addItem(key, value);
+    return map;
+}
+
 namespace {
 
 constexpr uint8_t kNotBase64 = 0xFF;

@@ -79,6 +79,8 @@ using SettingsMap = std::map<std::string, std::string>;
 /** The host's map as a SettingsMap; the last of repeated keys wins; null gives an empty map. */
 SettingsMap toStdMap(const nx::sdk::IStringMap* map);
 SettingsMap toStdMap(const nx::sdk::Ptr<const nx::sdk::IStringMap>& map);
+/** A SettingsMap as a host string map, in its order (by name). */
+nx::sdk::Ptr<nx::sdk::StringMap> toStringMap(const SettingsMap& values);
 
 /**
  * Standard-alphabet base64. Decoding stops at the first '=' or any character outside the

@@ -109,18 +109,6 @@ const std::string* RuleDeviceAgent::normalisedSettingsModel(std::string& errorTe
     return &m_normalisedModel;
 }
 
-namespace {
-
-Ptr<StringMap> toStringMap(const SettingsMap& values)
-{
-    auto map = makeRefCounted<StringMap>();
-    for (const auto& [key, value]: values)
-        map->addItem(key, value);
-    return map;
-}
-
-} // namespace
-
 Ptr<SettingsResponse> RuleDeviceAgent::makeResponseOrNull(
     const SettingsMap& values, const SettingsMap& errors, std::string& errorText)
 {
