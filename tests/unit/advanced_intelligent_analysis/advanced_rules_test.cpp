@@ -167,6 +167,11 @@ TEST(SmokerRule, SensitivityStaysOnTheHostSide)
     SettingsMap before;
     rule.getCurrentSetting(before);
     EXPECT_EQ(before["Smoker.sensitivity"], "1") << "the camera does not supply it";
+    // A new agent's first answer takes it from the host, and only it: the camera's enable stands.
+    rule.takeHostOnlySettings({{"Smoker.sensitivity", "4"}, {"Smoker.enable", "false"}});
+    rule.getCurrentSetting(before);
+    EXPECT_EQ(before["Smoker.sensitivity"], "4");
+    EXPECT_EQ(before["Smoker.enable"], "true");
 
     SettingsMap values = emptyFigures("Smoker", ".polygon");
     values["Smoker.sensitivity"] = "4";

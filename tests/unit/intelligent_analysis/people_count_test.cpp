@@ -124,6 +124,25 @@ TEST(PeopleCount, LineCoordinatesFromTheCamera)
     EXPECT_EQ(values[kLine1], kEmptyFigure);
 }
 
+// The counting line is the camera's whenever it has its points: it takes the host's looks then.
+TEST(PeopleCount, CountingLineTakesTheHostsLooks)
+{
+    const SettingsMap host{{kLine1, lineFigure("right", "#123456")}};
+    OpenPeopleCount rule;
+    rule.takeHostOnlySettings(host);
+    SettingsMap values;
+    rule.getCurrentSetting(values);
+    EXPECT_EQ(values[kLine1], kEmptyFigure) << "no line from the camera: nothing to colour";
+
+    ASSERT_EQ(rule.parseGetReqCommand("lineCrossStartX=25\nlineCrossStartY=0\n"
+        "lineCrossEndX=75\nlineCrossEndY=100\n"), 0);
+    rule.takeHostOnlySettings(host);
+    rule.getCurrentSetting(values);
+    EXPECT_EQ(values[kLine1], "{\"figure\": {\"color\": \"#123456\", \"direction\": \"left\", "
+        "\"points\": [[0.25, 0], [0.75, 1]]}, \"label\": \"PeopleCount#1#\", "
+        "\"showOnCamera\": true}");
+}
+
 TEST(PeopleCount, ScheduleReply)
 {
     struct Case { const char* name; std::string reply; std::string schedule; const char* log; };

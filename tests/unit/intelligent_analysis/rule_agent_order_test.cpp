@@ -39,6 +39,7 @@ public:
         values["fake.enable"] = m_changed ? "true" : "false";
         return 0;
     }
+    void takeHostOnlySettings(const SettingsMap&) override { m_calls.push_back("host only"); }
     int readCameraValuesIfMissing(std::string&) override { m_calls.push_back("read if missing"); return 0; }
     std::string errorSettingName() const override { return "fake.enable"; }
     int onActiveSettingChanged(SettingsMap& values, const std::string& name) override
@@ -123,5 +124,5 @@ TEST(RuleAgentOrder, ActiveSettingAnswerShowsTheChangeAndRestoresAfterwards)
     auto first = agent->setSettings(makeRefCounted<StringMap>().get());
     ASSERT_TRUE(first.isOk() && first.value());
     EXPECT_NE(first.value()->model().find(R"("defaultValue": false)"), std::string::npos);
-    EXPECT_EQ(calls, (std::vector<std::string>{"read if missing", "current", "model"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"read if missing", "host only", "current", "model"}));
 }

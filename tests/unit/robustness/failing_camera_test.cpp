@@ -1,12 +1,14 @@
-// A camera that fails its calls (no answer, refuses the login) costs one host operation about two
-// call time-outs and two failed logins at most, however many rules the operation reads or writes;
-// one that could not be read when the agent was made never costs the user's configuration, and
-// every rule that could not read or write is named in the settings answer; a healthy camera on a
-// long link, or slow to answer, keeps every setting: through the built module, as the host calls
-// it.
+// A camera that fails its calls (no answer, refuses the login) costs one host operation two call
+// time-outs (four over HTTP when its web server answers the challenge but its CGI never answers)
+// and two failed logins at most, however many rules the operation reads or writes; a new agent,
+// whether or not the camera could be read when it was made, never costs the user's configuration,
+// what only the host holds included, and every rule that could not read or write is named in the
+// settings answer; a healthy camera on a long link, or slow to answer, keeps every setting:
+// through the built module, as the host calls it.
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <nx/sdk/analytics/consuming_device_agent.h>
+#include <nx/sdk/analytics/data_packets.h>
 #include <nx/sdk/analytics/engine.h>
 
+#include "../rule_settings/rule_test_support.h"
 #include "support/camera_simulator.h"
 #include "support/hostile_camera.h"
 #include "support/test_host.h"
@@ -38,6 +42,8 @@ enum class Camera
     silenceAnd404,
     /** A well-behaved camera that the agent's password does not open. */
     wrongPassword,
+    /** Its web server answers the Digest challenge; its CGI never answers a signed request. */
+    silentCgi,
 };
 
 struct Row
@@ -49,6 +55,8 @@ struct Row
     Camera camera;
     /** Requests the camera reads in the operation, over plain HTTP. */
     std::size_t maxRequests = 2;
+    /** Call time-outs that the operation may wait. */
+    int timeOuts = 2;
 };
 
 std::ostream& operator<<(std::ostream& stream, const Row& row) { return stream << row.name; }
@@ -79,10 +87,17 @@ public:
                     });
                 break;
             case Camera::wrongPassword:
+            case Camera::silentCgi:
             {
                 test::CameraOptions options;
                 options.https = https;
                 m_simulator = std::make_unique<test::CameraSimulator>(options);
+                if (kind == Camera::silentCgi)
+                {
+                    test::Rule silence;
+                    silence.reply.fault = test::Fault::neverAnswer;
+                    m_simulator->addRule(silence);
+                }
                 break;
             }
         }
@@ -108,7 +123,7 @@ class FailingCamera: public ::testing::TestWithParam<Row>
 TEST_P(FailingCamera, OneOperationCostsAtMostTwoFailedCalls)
 {
     const Row& row = GetParam();
-    const Seconds bound = 2 * (row.https ? 10s : 2s) + 1.5s;
+    const Seconds bound = row.timeOuts * (row.https ? 10s : 2s) + 1.5s;
     const RowCamera camera(row.camera, row.https);
 
     const auto plugin = kx::test::builtModule().createPlugin(row.pluginIndex);
@@ -163,7 +178,10 @@ INSTANTIATE_TEST_SUITE_P(Operations, FailingCamera, ::testing::Values(
     // Each refused call is a challenge and a refused answer.
     Row{"WrongPasswordCurrentSettingsOverHttp", false, 0, Operation::currentSettings,
         Camera::wrongPassword, 4},
-    Row{"WrongPasswordSettingsOverHttps", true, 0, Operation::settings, Camera::wrongPassword}),
+    Row{"WrongPasswordSettingsOverHttps", true, 0, Operation::settings, Camera::wrongPassword},
+    // Each call that got no answer to a signed request tries once more: a challenge and a signed
+    // request again, and another time-out.
+    Row{"SilentCgiSettingsOverHttp", false, 0, Operation::settings, Camera::silentCgi, 8, 4}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 /** What every rule of the test cameras holds: its limits and a configuration away from its
@@ -239,11 +257,115 @@ TEST(FailingLogin, LeavesAnotherLoginsAgentSigningAtOnce)
 constexpr std::size_t kIntelligentRules = 15;
 constexpr std::size_t kAdvancedRules = 3;
 
+/** A notification of one rule, its state item on. */
+struct Notice
+{
+    const char* topic;
+    const char* stateItem;
+    const char* value;
+};
+
+/** What a restart of one plug-in's agent is tried with. */
+struct RestartPlugin
+{
+    int index;
+    std::size_t rules;
+    /** The first rule's enable setting: where the answer names its failure. */
+    const char* firstEnable;
+    /** What the user changes in the call after the first. */
+    const char* changedSetting;
+    /** The camera's parameters of rules whose figures kHeldConfiguration does not draw. */
+    std::vector<std::pair<const char*, std::string>> cameraParams;
+    /** What the user chose of what only the host holds. */
+    std::map<std::string, std::string> hostChoices;
+    /** Figures the user gave a colour of their own and showed on the camera's image. */
+    std::vector<const char*> recolouredFigures;
+    /** Host values that differ from what the camera holds (its enable flag, a figure's points). */
+    std::map<std::string, std::string> cameraDifferences;
+    std::vector<Notice> notices;
+    /** The events of the notices whose rules still report, in order. */
+    std::vector<std::string> reportedEvents;
+};
+
+const RestartPlugin kIntelligentRestart{0, kIntelligentRules, "Intrusion.enable",
+    "Intrusion.alarmInterval",
+    {{"tripWireParam", "enableFlag=1\nalarmInterval=30\ntargetTypeEnable=1\ntargetType=1\nalarmOut=1\n"
+        "regionCount=1\nregionBegin=1\nisBidirection=0\ntriggerDirection=2\nlineCrossStartX=12.5\n"
+        "lineCrossStartY=25\nlineCrossEndX=87.5\nlineCrossEndY=75\nregionEnd=1\n"}},
+    {{"event.intrusion.enable", "false"}, {"event.lineCrossing.enable", "false"},
+        {"event.fall.enable", "false"}},
+    {"Intrusion.polygon1.figure", "LineCrossing.line1.figure"},
+    {{"Intrusion.enable", "false"},
+        {"Intrusion.polygon1.figure", R"({"figure": {"color": "#123456", "points": )"
+            R"([[0.1, 0.1], [0.9, 0.1], [0.5, 0.8]]}, "label": "Intrusion#1#", "showOnCamera": true})"}},
+    {{"tns1:RuleEngine/FieldDetector/ObjectsInside", "IsInside", "true"},
+        {"tns1:RuleEngine/LineDetector/Crossed", "ObjectId", "1"},
+        {"tns1:RuleEngine/FallingDetector/Falling", "IsFalling", "true"},
+        {"tns1:RuleEngine/EnterArea/ObjectsInside", "IsInside", "true"}},
+    {"intelligent.enterArea"}};
+
+const RestartPlugin kAdvancedRestart{3, kAdvancedRules, "Smoker.enable", "FireSpot.alarmInterval",
+    {{"smallFireParam", "enableFlag=1\nalarmInterval=30\nsensitivity=3\nalarmOut=1\nregionCount=1\n"
+        "regionBegin=1\nmotionDetectionAreaCount=1\nmotionDetectionAction=cover\n"
+        "motionDetectionAreaBegin=1\ntopX=96\ntopY=120\nwidth=192\nheight=120\n"
+        "motionDetectionAreaEnd=1\nregionEnd=1\n"}},
+    {{"event.fireSpot.enable", "false"}, {"Smoker.sensitivity", "4"}},
+    {"FireSpot.box1.figure"},
+    {},
+    {{"tns1:RuleEngine/SmallFireDetector/IsSmallFire", "State", "1"},
+        {"tns1:RuleEngine/FireSmokeDetector/IsFireSmoke", "State", "true"},
+        {"tns1:RuleEngine/SmokingDetector/IsSmoking", "State", "true"}},
+    {"advancedIntelligent.flameSmoke", "advancedIntelligent.smoker"}};
+
+/** A drawn figure value as the user left it: in their own colour, shown on the camera's image. */
+std::string inUsersLooks(std::string figure)
+{
+    const std::string color = "\"color\": \"";
+    const std::string hidden = "\"showOnCamera\": false";
+    const auto colorAt = figure.find(color);
+    const auto hiddenAt = figure.find(hidden);
+    if (colorAt == std::string::npos || hiddenAt == std::string::npos)
+    {
+        ADD_FAILURE() << "not a drawn figure the camera shows in the rule's colour: " << figure;
+        return figure;
+    }
+    figure.replace(hiddenAt, hidden.size(), "\"showOnCamera\": true");
+    figure.replace(colorAt + color.size(), std::string("#e040fb").size(), "#123456");
+    return figure;
+}
+
+/** The types of the events that the agent hands to the host for the notices, in order. */
+std::vector<std::string> reportedEvents(ConsumingDeviceAgent& agent, const std::vector<Notice>& notices)
+{
+    kx::host::PacketRecorder recorder;
+    agent.setHandler(&recorder);
+    int64_t timestamp = 1;
+    for (const Notice& notice: notices)
+    {
+        const std::string text = test::metadataStream(test::notificationXml(
+            notice.topic, "Changed", "videosource_cam1", test::item(notice.stateItem, notice.value)));
+        const auto packet = nx::sdk::makeRefCounted<nx::sdk::analytics::CustomMetadataPacket>(
+            "xml", std::vector<char>(text.begin(), text.end()), timestamp++);
+        EXPECT_TRUE(agent.pushDataPacket(packet.get()).isOk());
+    }
+    agent.setHandler(nullptr);
+    std::vector<std::string> types;
+    for (const auto& packet: recorder.packets())
+    {
+        for (const auto& event: packet.value("events", nlohmann::json::array()))
+            types.push_back(event.value("typeId", ""));
+    }
+    return types;
+}
+
 struct MissedRow
 {
     const char* name;
     /** Connections of the camera that fail from the agent's creation on; -1: every one. */
     int failingConnections;
+    const RestartPlugin* plugin = &kIntelligentRestart;
+    /** The host's stored values differ from the camera's in what the camera holds. */
+    bool hostDiffers = false;
 };
 
 std::ostream& operator<<(std::ostream& stream, const MissedRow& row) { return stream << row.name; }
@@ -252,25 +374,43 @@ class CameraMissedAtCreation: public ::testing::TestWithParam<MissedRow>
 {
 };
 
-// The host restarts while the camera cannot be reached. Its stored values (what the camera held)
-// come back unchanged from the first settings call, and its next change writes exactly what a
-// healthy agent writes, or nothing while the camera stays away; every rule that could not read
-// or write is named in the answer's errors. A healthy camera beside it shows the same with no
-// errors at all.
+// The host restarts, with the camera reachable or not. Its stored values come back from the first
+// settings call as they were: what the camera holds as the camera holds it, what only the host
+// holds (report switches, figure colours and on-camera flags, the smoker's sensitivity) as the
+// user chose it, and every value as sent while the camera cannot be read. The rules the user
+// silenced stay silent. The next change writes exactly what a healthy agent writes, or nothing
+// while the camera stays away; every rule that could not read or write is named in the answer's
+// errors. A healthy camera beside it shows the same with no errors at all.
 TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
 {
     const MissedRow& row = GetParam();
+    const RestartPlugin& plugin = *row.plugin;
     const auto healthy = holdingCamera();
     const auto missed = holdingCamera();
+    for (const auto& [type, params]: plugin.cameraParams)
+    {
+        healthy->setParams(type, params);
+        missed->setParams(type, params);
+    }
+    // The host's store: what an earlier agent showed of the camera, with the user's choices of
+    // what the camera never holds.
     nlohmann::json stored;
     {
-        const auto earlier = agentOn(*healthy);
+        const auto earlier = agentOn(*healthy, plugin.index);
         ASSERT_TRUE(earlier);
         stored = settingsCall(*earlier, nlohmann::json::object()).values;
     }
-    ASSERT_EQ(stored.value("Intrusion.enable", ""), "true");
-    nlohmann::json changed = stored;
-    changed["Intrusion.alarmInterval"] = "45";
+    ASSERT_EQ(stored.value(plugin.firstEnable, ""), "true");
+    for (const auto& [name, value]: plugin.hostChoices)
+        stored[name] = value;
+    for (const char* figure: plugin.recolouredFigures)
+        stored[figure] = inUsersLooks(stored.value(figure, ""));
+    nlohmann::json sent = stored;
+    if (row.hostDiffers)
+    {
+        for (const auto& [name, value]: plugin.cameraDifferences)
+            sent[name] = value;
+    }
 
     test::Rule fault;
     fault.reply.fault = test::Fault::closeWithoutAnswer;
@@ -282,14 +422,18 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
     {
         const bool isMissed = camera == missed.get();
         SCOPED_TRACE(isMissed ? "camera missed at creation" : "healthy camera");
-        const auto agent = agentOn(*camera);
-        ASSERT_TRUE(agent);
-        const Answer first = settingsCall(*agent, stored);
-        EXPECT_EQ(first.values, stored);
-        const Answer second = settingsCall(*agent, changed);
-        EXPECT_EQ(second.values.value("Intrusion.alarmInterval", ""), "45");
-
         const bool down = isMissed && row.failingConnections < 0;
+        const auto agent = agentOn(*camera, plugin.index);
+        ASSERT_TRUE(agent);
+        const Answer first = settingsCall(*agent, sent);
+        EXPECT_EQ(first.values, down ? sent : stored);
+        EXPECT_EQ(reportedEvents(*agent, plugin.notices), plugin.reportedEvents);
+
+        nlohmann::json changed = first.values;
+        changed[plugin.changedSetting] = "45";
+        const Answer second = settingsCall(*agent, changed);
+        EXPECT_EQ(second.values.value(plugin.changedSetting, ""), "45");
+
         if (!down)
         {
             EXPECT_EQ(first.errors, nlohmann::json::object());
@@ -299,14 +443,14 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
         // Each rule is named under its enable switch, in both answers.
         for (const Answer* answer: {&first, &second})
         {
-            EXPECT_EQ(answer->errors.size(), kIntelligentRules) << answer->errors.dump();
-            EXPECT_EQ(answer->errors.value("Intrusion.enable", ""), "Post Get Request Fail");
+            EXPECT_EQ(answer->errors.size(), plugin.rules) << answer->errors.dump();
+            EXPECT_EQ(answer->errors.value(plugin.firstEnable, ""), "Post Get Request Fail");
             for (const auto& [name, text]: answer->errors.items())
                 EXPECT_TRUE(stored.contains(name)) << name;
         }
         EXPECT_EQ(second.values, changed);
     }
-    EXPECT_EQ(setTargets(*healthy).size(), kIntelligentRules);
+    EXPECT_EQ(setTargets(*healthy).size(), plugin.rules);
     EXPECT_EQ(setTargets(*missed),
         row.failingConnections < 0 ? std::vector<std::string>() : setTargets(*healthy));
 }
@@ -314,7 +458,11 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
 INSTANTIATE_TEST_SUITE_P(Cameras, CameraMissedAtCreation, ::testing::Values(
     // The creation's two failed calls end its reads: it reads nothing.
     MissedRow{"FirstConnectionsFail", 2},
-    MissedRow{"DownThroughout", -1}),
+    MissedRow{"DownThroughout", -1},
+    // The camera's enable flag and figure points stand, in the user's colour and flag.
+    MissedRow{"HostDiffersFromTheCamera", 2, &kIntelligentRestart, true},
+    MissedRow{"AdvancedFirstConnectionsFail", 2, &kAdvancedRestart},
+    MissedRow{"AdvancedDownThroughout", -1, &kAdvancedRestart}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // A write the camera refuses is named in the answer, by the rule's enable switch and the

@@ -41,6 +41,7 @@ public:
         values[m_name] = "applied";
         return step("apply", error);
     }
+    void takeHostOnlySettings(const SettingsMap&) override { m_calls.log.push_back(m_name + ":host only"); }
     int readCameraValuesIfMissing(std::string& error) override { return step("read", error); }
     std::string errorSettingName() const override { return m_name + ".enable"; }
     int getCurrentSetting(SettingsMap& values) override
@@ -144,14 +145,17 @@ TEST(RuleCollection, SettingsCallsSkipAndNameARuleWhoseReadFails)
     collection.showCameraSettings(values, errors);
     EXPECT_EQ(values, (SettingsMap{{"a", "host"}, {"b", "current"}}));
     EXPECT_EQ(errors, (SettingsMap{{"a.enable", "a failed;"}}));
-    EXPECT_EQ(calls.log, (std::vector<std::string>{"a:read", "b:read", "b:current"}));
+    // What only the host holds is taken after the read, whether it went through or not, and
+    // before the camera's values replace the host's.
+    EXPECT_EQ(calls.log,
+        (std::vector<std::string>{"a:read", "a:host only", "b:read", "b:host only", "b:current"}));
 
     calls.log.clear();
     errors.clear();
     collection.applyHostSettings(values, errors);
     EXPECT_EQ(values, (SettingsMap{{"a", "host"}, {"b", "applied"}}));
     EXPECT_EQ(errors, (SettingsMap{{"a.enable", "a failed;"}}));
-    EXPECT_EQ(calls.log, (std::vector<std::string>{"a:read", "b:read", "b:apply"}));
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"a:read", "a:host only", "b:read", "b:apply"}));
 }
 
 TEST(RuleCollection, EveryBuilderInOrderAndTheFirstEvent)

@@ -11,6 +11,7 @@
 #include <nx/vms_server_plugins/analytics/rule_settings/figure_codec.h>
 
 #include "rule_test_support.h"
+#include "support/camera_connection.h"
 #include "support/camera_simulator.h"
 #include "support/log_capture.h"
 
@@ -607,6 +608,96 @@ TEST(RuleHostValues, MissingFigureStopsBeforeAnyRequest)
     EXPECT_EQ(values["Intrusion.polygon5.figure"], "");
     EXPECT_EQ(values.count("Intrusion.polygon6.figure"), 0u);
     EXPECT_EQ(values["Intrusion.enable"], ""); //< Looked up, so added.
+}
+
+// A new agent's first answer: the camera's values, but for what it neither receives nor supplies.
+TEST(RuleHostValues, TakesOnlyWhatTheHostAloneHolds)
+{
+    const std::string cameraReply = "enableFlag=1\nsensitivity=3\nregionCount=2\n"
+        "regionBegin=1\npointCount=3\npointBegin=1\npointX=10\npointY=10\nnext_pointURL=2\n"
+        "pointX=90\npointY=10\nnext_pointURL=3\npointX=50\npointY=90\npointEnd=3\n"
+        "next_regionURL=2\npointCount=3\npointBegin=1\npointX=20\npointY=20\nnext_pointURL=2\n"
+        "pointX=80\npointY=20\nnext_pointURL=3\npointX=50\npointY=80\npointEnd=3\nregionEnd=2\n";
+    const auto figure = [](const std::string& color, double x, bool shown)
+    {
+        const std::string at = Json(x).dump();
+        return "{\"figure\": {\"color\": \"" + color + "\", \"points\": [[" + at + ", " + at
+            + "], [0.5, 0.5], [0.25, 0.75]]}, \"label\": \"\", \"showOnCamera\": "
+            + (shown ? "true" : "false") + "}";
+    };
+    OpenIntrusion camera;
+    ASSERT_EQ(camera.parseGetReqCommand(cameraReply), 0);
+    SettingsMap cameraValues;
+    camera.getCurrentSetting(cameraValues);
+    // The host's figures pair with the camera's in the order a write takes them: the empty
+    // first value and the nine-point third take no figure.
+    const std::string polygon1 = cameraValues["Intrusion.polygon1.figure"];
+    const std::string polygon2 = cameraValues["Intrusion.polygon2.figure"];
+    ASSERT_NE(polygon1.find("\"color\": \"#e040fb\""), std::string::npos) << polygon1;
+    const auto looksOf = [](std::string value, const std::string& color, bool shown)
+    {
+        value.replace(value.find("#e040fb"), 7, color);
+        if (shown)
+            value.replace(value.find("\"showOnCamera\": false"), 21, "\"showOnCamera\": true");
+        return value;
+    };
+
+    struct Case
+    {
+        const char* name;
+        SettingsMap host;
+        bool supported;
+        SettingsMap expected; //< Changed from the camera's answer.
+    };
+    const Case cases[] = {
+        {"switch, looks of each figure, camera values kept",
+            {{"event.intrusion.enable", "false"}, {"Intrusion.enable", "false"},
+                {"Intrusion.sensitivity", "5"}, {"Intrusion.polygon1.figure", R"({"figure": null})"},
+                {"Intrusion.polygon2.figure", figure("#123456", 0.125, true)},
+                {"Intrusion.polygon3.figure", R"({"figure": {"points": )" + points(9) + "}}"},
+                {"Intrusion.polygon4.figure", figure("#00ff00", 0.25, false)},
+                {"Intrusion.polygon5.figure", figure("#abcdef", 0.25, true)}},
+            true,
+            {{"event.intrusion.enable", "false"},
+                {"Intrusion.polygon1.figure", looksOf(polygon1, "#123456", true)},
+                {"Intrusion.polygon2.figure", looksOf(polygon2, "#00ff00", false)}}},
+        {"a value the host lacks leaves the rule's own", {{"Intrusion.enable", "false"}}, true, {}},
+        {"a figure value that is not JSON ends the pairing",
+            {{"event.intrusion.enable", "1"}, {"Intrusion.polygon1.figure", "{"},
+                {"Intrusion.polygon2.figure", figure("#123456", 0.125, true)}},
+            true, {}},
+        {"a rule the camera lacks takes nothing",
+            {{"event.intrusion.enable", "false"},
+                {"Intrusion.polygon1.figure", figure("#123456", 0.125, true)}},
+            false, {}},
+    };
+    for (const Case& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        OpenIntrusion rule;
+        ASSERT_EQ(rule.parseGetReqCommand(cameraReply), 0);
+        if (!c.supported)
+        {
+            CameraSimulator refusing;
+            refusing.script("/cgi-bin/param.cgi", "get", "perimeterParam", {500, ""});
+            rule.setDeviceInfo(connectionTo(refusing));
+            std::string error;
+            rule.postGetReqCommand(error);
+            ASSERT_FALSE(rule.isRuleSupported());
+        }
+        SettingsMap host = c.host;
+        rule.takeHostOnlySettings(host);
+        EXPECT_EQ(host, c.host) << "the host's values are only read";
+        EXPECT_EQ(rule.isReportEnabled(), c.expected.count("event.intrusion.enable") == 0);
+        if (!c.supported)
+            continue;
+        SettingsMap answer;
+        rule.getCurrentSetting(answer);
+        SettingsMap expected = cameraValues;
+        for (const auto& [name, value]: c.expected)
+            expected[name] = value;
+        EXPECT_EQ(answer, expected);
+    }
 }
 
 TEST(RuleHostValues, UnreadableNumbersLeaveTheField)

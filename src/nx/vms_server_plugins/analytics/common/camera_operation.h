@@ -3,10 +3,13 @@
 // One host operation (engine probe, agent creation, settings call, current settings,
 // active-setting change, light action) on the calling thread. While it lasts, a camera that has
 // failed two of its calls (no answer, or refused credentials), in a row or not, is not called
-// again: the remaining calls fail at once as the same transport failure. A silent camera thus
-// holds the host's thread for about two time-outs, and a wrong password costs the camera's
-// account two failed logins. An answer within the time-out, however late, is an answer: a
-// camera on a long link costs what its calls take, and is never cut off.
+// again: the remaining calls fail at once as the same transport failure. A camera that answers
+// nothing thus holds the host's thread for two time-outs (three over HTTP when a challenge of it
+// is kept), and a wrong password costs the camera's account two failed logins. Over plain HTTP a
+// call whose signed request got no answer tries once more, so a camera whose web server answers
+// the challenge but whose CGI never answers holds it for four time-outs (two over HTTPS). An
+// answer within the time-out, however late, is an answer: a camera on a long link costs what
+// its calls take, and is never cut off.
 
 #include <string>
 #include <vector>

@@ -103,6 +103,14 @@ public:
     std::string buildQuery() const override { return coordinateQuery(0, 0); }
     bool weekNeedsFigure() const override { return false; }
 
+protected:
+    bool holdsFigure(int index) const override
+    {
+        return index == 0 && lines()[0].pointCount == kLinePoints;
+    }
+
+public:
+
     // The line is shown while it has its points, whether or not the last host value drew it.
     std::string figureValue(int n, const RuleDescriptor& d) const override
     {

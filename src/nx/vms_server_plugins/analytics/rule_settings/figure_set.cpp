@@ -35,7 +35,38 @@ void FigureSet::logFigureClamped() const
         << "::parseFigureSetting coordinate outside 0..1 taken as the nearest edge";
 }
 
+void FigureSet::takeHostLooks(const std::vector<std::string>& texts)
+{
+    int figure = 0;
+    for (const std::string& text: texts)
+    {
+        FigureLooks looks;
+        const int result = readHostLooks(text, looks);
+        if (result < 0)
+            return;
+        if (result == 0)
+            continue;
+        if (!holdsFigure(figure))
+            return;
+        setLooks(figure++, looks);
+    }
+}
+
 //-------------------------------------------------------------------------------------------------
+
+int RegionFigureSet::readHostLooks(const std::string& text, FigureLooks& looks) const
+{
+    return readFigureLooks<PolygonRegion>(text, looks,
+        [this](const std::string& value, PolygonRegion& region, std::string& error, bool& clamped)
+        {
+            return parseFigureValue(value, region, error, m_kind.codec, clamped);
+        });
+}
+
+void RegionFigureSet::setLooks(int index, const FigureLooks& looks)
+{
+    giveLooks(m_regions.at(static_cast<size_t>(index)), looks);
+}
 
 int RegionFigureSet::applyFigure(
     const std::string& text, std::string& error)

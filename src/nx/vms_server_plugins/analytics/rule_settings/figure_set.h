@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include <nx/kit/debug.h>
 
@@ -16,6 +17,32 @@
 #include "rule_descriptor.h"
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
+
+/** What the host alone holds of a figure: the camera neither receives nor supplies it. */
+struct FigureLooks
+{
+    std::string color;
+    bool showOnCamera = false;
+};
+
+/** A host figure value read by a write's reader (its result), with the looks it holds. */
+template<typename Figure, typename Reader>
+int readFigureLooks(const std::string& text, FigureLooks& looks, Reader read)
+{
+    Figure figure;
+    std::string error;
+    bool clamped = false;
+    const int result = read(text, figure, error, clamped);
+    looks = {figure.color, figure.showOnCamera};
+    return result;
+}
+
+template<typename Figure>
+void giveLooks(Figure& figure, const FigureLooks& looks)
+{
+    figure.color = looks.color;
+    figure.showOnCamera = looks.showOnCamera;
+}
 
 class FigureSet
 {
@@ -42,6 +69,13 @@ public:
     /** The host value of figure number n (from 1). */
     virtual std::string figureValue(int n, const RuleDescriptor& descriptor) const = 0;
 
+    /**
+     * Gives the figures the camera holds the looks of the host's figure values (in setting
+     * order): each value that a write would take pairs with the figure it would be written as.
+     * A value that is not JSON ends the pairing, as it ends a write.
+     */
+    void takeHostLooks(const std::vector<std::string>& texts);
+
     // Camera parameter reply.
     virtual void beginReply() = 0;
     /** False (logged) when a cursor has passed its count: the read stops. */
@@ -58,6 +92,12 @@ public:
     virtual std::string repeaterItem(const RuleDescriptor& descriptor, int maxRegionNum) const = 0;
 
 protected:
+    /** Whether the camera's values hold a figure at index (from 0). */
+    virtual bool holdsFigure(int index) const { return index < count(); }
+    /** A host figure value read as a write reads it (its result), with its looks. */
+    virtual int readHostLooks(const std::string& text, FigureLooks& looks) const = 0;
+    virtual void setLooks(int index, const FigureLooks& looks) = 0;
+
     const std::string& logPrefix() const { return m_logPrefix; }
     const std::string& className() const { return m_className; }
     /** The region-cursor stop line of a parameter reply, for every region list. */
@@ -102,6 +142,9 @@ public:
     const std::array<PolygonRegion, kMaxRegions>& regions() const { return m_regions; }
 
 protected:
+    int readHostLooks(const std::string& text, FigureLooks& looks) const override;
+    void setLooks(int index, const FigureLooks& looks) override;
+
     const RegionFigureKind& m_kind;
     std::array<PolygonRegion, kMaxRegions> m_regions{};
     int m_regionCount = 0;

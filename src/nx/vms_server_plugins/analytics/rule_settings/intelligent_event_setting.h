@@ -36,6 +36,13 @@ public:
     virtual int applyCurrentSetting(SettingsMap& values, std::string& errorText) = 0;
     virtual int getCurrentSetting(SettingsMap& values) = 0;
     /**
+     * Takes from the host's values, as a write reads them, what the camera neither receives nor
+     * supplies: the report switch, the colour and on-camera flag of each figure the camera
+     * holds, and settings kept on the host side. A value the host lacks leaves the rule's own.
+     * Nothing is sent to the camera.
+     */
+    virtual void takeHostOnlySettings(const SettingsMap& values) = 0;
+    /**
      * Reads the camera's parameters when the rule does not hold them: no parameter read has
      * succeeded since setDeviceInfo. 0 when it holds them afterwards (or the camera lacks the
      * rule, which then needs none); the read's result otherwise.

@@ -90,6 +90,20 @@ int LineFigureSet::applyFigure(
     return result;
 }
 
+int LineFigureSet::readHostLooks(const std::string& text, FigureLooks& looks) const
+{
+    return readFigureLooks<LineRegion>(text, looks,
+        [this](const std::string& value, LineRegion& line, std::string& error, bool& clamped)
+        {
+            return parseLineFigureSetting(value, line, error, m_directions, clamped);
+        });
+}
+
+void LineFigureSet::setLooks(int index, const FigureLooks& looks)
+{
+    giveLooks(m_lines.at(static_cast<size_t>(index)), looks);
+}
+
 std::string LineFigureSet::figureValue(int n, const RuleDescriptor& d) const
 {
     if (n < 1 || n > m_regionCount || n > m_capacity)

@@ -55,6 +55,9 @@ public:
     const std::array<LineRegion, kMaxRegions>& lines() const { return m_lines; }
 
 protected:
+    int readHostLooks(const std::string& text, FigureLooks& looks) const override;
+    void setLooks(int index, const FigureLooks& looks) override;
+
     LineFigureSet(int capacity, const LineDirections& directions, LineRepeaterShape shape,
         Table<LineCoordinateKey> coordinateKeys);
 

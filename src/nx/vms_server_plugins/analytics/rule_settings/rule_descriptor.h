@@ -72,6 +72,8 @@ struct ValueRef
     bool isSet() const { return flag != nullptr || number != nullptr || ownName != nullptr; }
     int get(const RuleValues& values) const;
     void set(RuleValues& values, int value) const;
+    /** Whether both name the same member. */
+    bool operator==(const ValueRef& other) const;
 };
 
 constexpr ValueRef flagValue(bool RuleValues::* member) { return {member, nullptr, nullptr, false}; }

@@ -77,6 +77,13 @@ void ValueRef::set(RuleValues& values, int value) const
         values.setOwnValue(ownName, ownIsFlag ? (value != 0 ? 1 : 0) : value);
 }
 
+bool ValueRef::operator==(const ValueRef& other) const
+{
+    const bool sameOwn = ownName == other.ownName
+        || (ownName && other.ownName && std::strcmp(ownName, other.ownName) == 0);
+    return flag == other.flag && number == other.number && sameOwn;
+}
+
 namespace {
 
 // Contiguous, so that the pieces and the usual trio are views of one table.
@@ -206,6 +213,40 @@ HostSetting numberWhileOn(const char* suffix, ValueRef value, const char* captio
     setting.lowValue = low;
     setting.highValue = high;
     return setting;
+}
+
+namespace {
+
+/** The members that a host setting reads and writes. */
+std::vector<ValueRef> settingValues(const HostSetting& setting)
+{
+    switch (setting.kind)
+    {
+        case SettingKind::limitType:
+            return {flagValue(&RuleValues::targetTypeEnable), numberValue(&RuleValues::targetType)};
+        case SettingKind::outputChannel:
+            return {flagValue(&RuleValues::alarmOut), flagValue(&RuleValues::alarmOut2)};
+        case SettingKind::banner:
+            return {};
+        default:
+            return {setting.value};
+    }
+}
+
+} // namespace
+
+bool cameraHolds(const RuleDescriptor& descriptor, const HostSetting& setting)
+{
+    for (const ValueRef& value: settingValues(setting))
+    {
+        const auto& keys = descriptor.cameraKeys;
+        if (std::none_of(keys.begin(), keys.end(),
+            [&value](const CameraKey& key) { return key.value == value; }))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 RuleDescriptor collectionRule(
@@ -486,18 +527,25 @@ std::string RuleSettingsBuilder::buildFigureSetting(int number) const
 
 void RuleSettingsBuilder::readHostSetting(const HostSetting& setting, SettingsMap& values)
 {
-    const std::string name = std::string(m_d.prefix) + setting.suffix;
     if (setting.kind == SettingKind::banner)
         return;
+    const std::string name = std::string(m_d.prefix) + setting.suffix;
     if (setting.presentWhile.isSet())
     {
-        // Never added to the host's values: only a number the dialog shows is taken.
-        const auto found = values.find(name);
-        if (setting.presentWhile.get(m_values) != 0 && found != values.end())
-            readHostNumber(setting, name, found->second);
+        // Never added to the host's values.
+        if (const auto found = values.find(name); found != values.end())
+            readHostValue(setting, name, found->second);
         return;
     }
-    const std::string& text = values[name];
+    readHostValue(setting, name, values[name]);
+}
+
+void RuleSettingsBuilder::readHostValue(
+    const HostSetting& setting, const std::string& name, const std::string& text)
+{
+    // Only a number that the dialog shows is taken.
+    if (setting.presentWhile.isSet() && setting.presentWhile.get(m_values) == 0)
+        return;
     switch (setting.kind)
     {
         case SettingKind::flag:
@@ -638,6 +686,37 @@ int RuleSettingsBuilder::applyCurrentSetting(SettingsMap& values, std::string& e
             return postSetReqCommand(errorText);
         },
         -1);
+}
+
+void RuleSettingsBuilder::takeHostOnlySettings(const SettingsMap& values)
+{
+    guarded("takeHostOnlySettings",
+        [&]
+        {
+            if (!isRuleSupported())
+                return;
+            // Only what the host sent: a value it lacks leaves the rule's own.
+            if (const auto found = values.find(m_d.reportSwitch); found != values.end())
+                m_reportEnabled.store(toBool(found->second));
+            for (const HostSetting& setting: m_d.hostSettings)
+            {
+                if (cameraHolds(m_d, setting))
+                    continue;
+                const std::string name = std::string(m_d.prefix) + setting.suffix;
+                if (const auto found = values.find(name); found != values.end())
+                    readHostValue(setting, name, found->second);
+            }
+            std::vector<std::string> figures;
+            for (int n = 1; n <= m_figures->figureSettingCount(); ++n)
+            {
+                const auto found = values.find(figureSettingName(n));
+                if (found == values.end())
+                    break; //< As a write stops at a figure value the host lacks.
+                figures.push_back(found->second);
+            }
+            m_figures->takeHostLooks(figures);
+        },
+        [](const char*) {});
 }
 
 int RuleSettingsBuilder::applyFigureSettings(SettingsMap& values, std::string& errorText)

@@ -48,6 +48,7 @@ public:
     int postGetAbilityReqCommand(std::string& errorText) override;
     int applyCurrentSetting(SettingsMap& values, std::string& errorText) override;
     int getCurrentSetting(SettingsMap& values) override;
+    void takeHostOnlySettings(const SettingsMap& values) override;
     int readCameraValuesIfMissing(std::string& errorText) override;
     std::string errorSettingName() const override;
     int onActiveSettingChanged(SettingsMap& values, const std::string& activeSettingName) override;
@@ -130,6 +131,9 @@ private:
     bool readAbilityKey(const std::string& key, const std::string& value);
     // Host settings.
     void readHostSetting(const HostSetting& setting, SettingsMap& values);
+    /** The host's text of a setting, read as a write reads it. */
+    void readHostValue(
+        const HostSetting& setting, const std::string& name, const std::string& text);
     /** A host number within the range that the model declares for it (logged when not). */
     void readHostNumber(
         const HostSetting& setting, const std::string& name, const std::string& text);

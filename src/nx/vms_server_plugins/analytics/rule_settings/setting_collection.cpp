@@ -11,15 +11,19 @@ constexpr char kRuleNotApplied[] = "Not applied";
 
 /**
  * Runs a settings call's step on one rule once it holds the camera's values; names the rule in
- * errors when its read or the step fails.
+ * errors when its read or the step fails. Where the read fails, the rule still takes what only
+ * the host holds: the camera has none of it to give.
  */
 template<typename Step>
-void runWithCameraValues(intelligentEventSetting& builder, SettingsMap& errors, Step step)
+void runWithCameraValues(
+    intelligentEventSetting& builder, SettingsMap& values, SettingsMap& errors, Step step)
 {
     std::string errorText;
     int result = builder.readCameraValuesIfMissing(errorText);
     if (result == 0)
         result = step(errorText);
+    else
+        builder.takeHostOnlySettings(values);
     if (result == 0 && errorText.empty())
         return;
     errors[builder.errorSettingName()] = errorText.empty() ? kRuleNotApplied : hostText(errorText);
@@ -125,8 +129,13 @@ void SettingCollection::showCameraSettings(SettingsMap& values, SettingsMap& err
 {
     for (auto& builder: m_builders)
     {
-        runWithCameraValues(*builder, errors,
-            [&](std::string&) { return builder->getCurrentSetting(values); });
+        runWithCameraValues(*builder, values, errors,
+            [&](std::string&)
+            {
+                // Before the rule's current state replaces the host's values in the map.
+                builder->takeHostOnlySettings(values);
+                return builder->getCurrentSetting(values);
+            });
     }
 }
 
@@ -134,7 +143,7 @@ void SettingCollection::applyHostSettings(SettingsMap& values, SettingsMap& erro
 {
     for (auto& builder: m_builders)
     {
-        runWithCameraValues(*builder, errors,
+        runWithCameraValues(*builder, values, errors,
             [&](std::string& errorText) { return builder->applyCurrentSetting(values, errorText); });
     }
 }

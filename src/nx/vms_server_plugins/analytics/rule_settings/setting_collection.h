@@ -39,10 +39,15 @@ public:
 
     // A settings call of the host, rule by rule. A rule that holds no values from the camera
     // (its read at the agent's creation failed) reads them first; where that read fails, the rule
-    // neither answers nor writes in their place. Each rule whose read or write fails is named in
-    // errors: its error setting, and its error text made host-ready.
+    // neither answers nor writes in their place, and takes only what the host alone holds (its
+    // report switch among them). Each rule whose read or write fails is named in errors: its
+    // error setting, and its error text made host-ready.
 
-    /** The first call: each rule answers with the camera's values, in place of the host's. */
+    /**
+     * The first call: each rule answers with the camera's values, in place of the host's; what
+     * the camera neither receives nor supplies (report switch, figure looks, host-side settings)
+     * it takes from the host's values, as a write reads them, and answers with.
+     */
     void showCameraSettings(SettingsMap& values, SettingsMap& errors);
     /** Every later call: each rule takes the host's values and writes them to the camera. */
     void applyHostSettings(SettingsMap& values, SettingsMap& errors);
