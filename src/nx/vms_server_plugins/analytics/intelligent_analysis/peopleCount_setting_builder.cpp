@@ -103,19 +103,18 @@ public:
     std::string buildQuery() const override { return coordinateQuery(0, 0); }
     bool weekNeedsFigure() const override { return false; }
 
-protected:
-    bool holdsFigure(int index) const override
-    {
-        return index == 0 && lines()[0].pointCount == kLinePoints;
-    }
-
-public:
-
     // The line is shown while it has its points, whether or not the last host value drew it.
     std::string figureValue(int n, const RuleDescriptor& d) const override
     {
         return buildLineFigureValue(n == 1 ? 1 : -1, lines()[0], d.prefix, d.figureColor,
             countingLineDirections());
+    }
+
+protected:
+    // So the camera holds it whenever it has its points.
+    bool holdsFigure(int index) const override
+    {
+        return index == 0 && lines()[0].pointCount == kLinePoints;
     }
 };
 

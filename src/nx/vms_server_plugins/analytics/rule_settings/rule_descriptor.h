@@ -327,6 +327,12 @@ struct RuleDescriptor
 };
 
 /**
+ * Whether the camera's parameters carry the setting's values. One they do not (the smoker's
+ * sensitivity) stays on the host side alone: the camera neither receives nor supplies it.
+ */
+bool cameraHolds(const RuleDescriptor& descriptor, const HostSetting& setting);
+
+/**
  * A descriptor of a collection's rule: its Sections named with sectionPrefix, its report
  * switch's default, and its log prefix the base name of sourceFile (the rule's __FILE__).
  */
