@@ -243,24 +243,21 @@ TEST(DoubleLineCrossing, PairFromTheCameraGoesBackAsOneRegion)
 // Each line of the camera's pair takes the looks of the host's line it would be written from.
 TEST(DoubleLineCrossing, EachLineOfThePairTakesTheHostsLooks)
 {
-    const auto recoloured = [](std::string figure, const std::string& color)
-    {
-        return figure.replace(figure.find("#536dfe"), color.size(), color);
-    };
     OpenPair rule;
     ASSERT_EQ(rule.parseGetReqCommand("regionCount=1\nregionBegin=1\ntriggerDirection=1\n"
         "triggerDirection2=2\nlineCrossStartX=10\nlineCrossStartY=20\nlineCrossEndX=30\n"
         "lineCrossEndY=40\nlineCrossStartX2=50\nlineCrossStartY2=60\nlineCrossEndX2=70\n"
         "lineCrossEndY2=80\nregionEnd=1\n"), 0);
     const std::string line1 = figureOf(rule, "DoubleLineCrossing.line1.figure");
-    std::string line2 = figureOf(rule, "DoubleLineCrossing.line2.figure");
+    const std::string line2 = figureOf(rule, "DoubleLineCrossing.line2.figure");
     const SettingsMap host = hostValues("DoubleLineCrossing", 2, {
-        {1, recoloured(lineFigure(0.5, 0, 0.5, 1, "right", false), "#00ff00")},
-        {2, recoloured(lineFigure(0, 0, 1, 1, "left"), "#123456")}});
+        {1, withLooks(lineFigure(0.5, 0, 0.5, 1, "right"), "#00ff00", false)},
+        {2, withLooks(lineFigure(0, 0, 1, 1, "left"), "#123456", true)}});
     rule.takeHostOnlySettings(host);
-    EXPECT_EQ(figureOf(rule, "DoubleLineCrossing.line1.figure"), recoloured(line1, "#00ff00"));
-    line2.replace(line2.find("\"showOnCamera\": false"), 21, "\"showOnCamera\": true");
-    EXPECT_EQ(figureOf(rule, "DoubleLineCrossing.line2.figure"), recoloured(line2, "#123456"));
+    EXPECT_EQ(figureOf(rule, "DoubleLineCrossing.line1.figure"),
+        withLooks(line1, "#00ff00", false));
+    EXPECT_EQ(figureOf(rule, "DoubleLineCrossing.line2.figure"),
+        withLooks(line2, "#123456", true));
 }
 
 TEST(DoubleLineCrossing, DirectionsAreLeftUnlessRight)

@@ -317,23 +317,6 @@ const RestartPlugin kAdvancedRestart{3, kAdvancedRules, "Smoker.enable", "FireSp
         {"tns1:RuleEngine/SmokingDetector/IsSmoking", "State", "true"}},
     {"advancedIntelligent.flameSmoke", "advancedIntelligent.smoker"}};
 
-/** A drawn figure value as the user left it: in their own colour, shown on the camera's image. */
-std::string inUsersLooks(std::string figure)
-{
-    const std::string color = "\"color\": \"";
-    const std::string hidden = "\"showOnCamera\": false";
-    const auto colorAt = figure.find(color);
-    const auto hiddenAt = figure.find(hidden);
-    if (colorAt == std::string::npos || hiddenAt == std::string::npos)
-    {
-        ADD_FAILURE() << "not a drawn figure the camera shows in the rule's colour: " << figure;
-        return figure;
-    }
-    figure.replace(hiddenAt, hidden.size(), "\"showOnCamera\": true");
-    figure.replace(colorAt + color.size(), std::string("#e040fb").size(), "#123456");
-    return figure;
-}
-
 /** The types of the events that the agent hands to the host for the notices, in order. */
 std::vector<std::string> reportedEvents(ConsumingDeviceAgent& agent, const std::vector<Notice>& notices)
 {
@@ -404,7 +387,11 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
     for (const auto& [name, value]: plugin.hostChoices)
         stored[name] = value;
     for (const char* figure: plugin.recolouredFigures)
-        stored[figure] = inUsersLooks(stored.value(figure, ""));
+    {
+        const std::string drawn = stored.value(figure, "");
+        ASSERT_NE(drawn.find("\"points\""), std::string::npos) << "the camera holds no " << figure;
+        stored[figure] = test::withLooks(drawn, "#123456", /*shown*/ true);
+    }
     nlohmann::json sent = stored;
     if (row.hostDiffers)
     {

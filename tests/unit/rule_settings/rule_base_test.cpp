@@ -634,13 +634,6 @@ TEST(RuleHostValues, TakesOnlyWhatTheHostAloneHolds)
     const std::string polygon1 = cameraValues["Intrusion.polygon1.figure"];
     const std::string polygon2 = cameraValues["Intrusion.polygon2.figure"];
     ASSERT_NE(polygon1.find("\"color\": \"#e040fb\""), std::string::npos) << polygon1;
-    const auto looksOf = [](std::string value, const std::string& color, bool shown)
-    {
-        value.replace(value.find("#e040fb"), 7, color);
-        if (shown)
-            value.replace(value.find("\"showOnCamera\": false"), 21, "\"showOnCamera\": true");
-        return value;
-    };
 
     struct Case
     {
@@ -659,8 +652,8 @@ TEST(RuleHostValues, TakesOnlyWhatTheHostAloneHolds)
                 {"Intrusion.polygon5.figure", figure("#abcdef", 0.25, true)}},
             true,
             {{"event.intrusion.enable", "false"},
-                {"Intrusion.polygon1.figure", looksOf(polygon1, "#123456", true)},
-                {"Intrusion.polygon2.figure", looksOf(polygon2, "#00ff00", false)}}},
+                {"Intrusion.polygon1.figure", withLooks(polygon1, "#123456", true)},
+                {"Intrusion.polygon2.figure", withLooks(polygon2, "#00ff00", false)}}},
         {"a value the host lacks leaves the rule's own", {{"Intrusion.enable", "false"}}, true, {}},
         {"a figure value that is not JSON ends the pairing",
             {{"event.intrusion.enable", "1"}, {"Intrusion.polygon1.figure", "{"},

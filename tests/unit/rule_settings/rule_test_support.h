@@ -7,6 +7,8 @@
 
 #include <tinyxml2.h>
 
+#include <nx/kit/json.h>
+
 #include <nx/vms_server_plugins/analytics/intelligent_analysis/instrusion_setting_builder.h>
 
 namespace nx::vms_server_plugins::analytics::test {
@@ -69,6 +71,22 @@ inline std::string metadataStream(const std::string& notification)
         "<tt:MetadataStream xmlns:tt=\"urn:kx:schema\" xmlns:wsnt=\"urn:kx:notify\" "
         "xmlns:tns1=\"urn:kx:topics\"><tt:Event>"
         + notification + "</tt:Event></tt:MetadataStream>";
+}
+
+/**
+ * A drawn figure value in other looks, the colour and "showOnCamera" that the host alone holds,
+ * written as the rules write it.
+ */
+inline std::string withLooks(const std::string& figureValue, const std::string& color, bool shown)
+{
+    std::string error;
+    const nx::kit::Json value = nx::kit::Json::parse(figureValue, error);
+    nx::kit::Json::object whole = value.object_items();
+    nx::kit::Json::object figure = value["figure"].object_items();
+    figure["color"] = nx::kit::Json(color);
+    whole["figure"] = nx::kit::Json(std::move(figure));
+    whole["showOnCamera"] = nx::kit::Json(shown);
+    return nx::kit::Json(std::move(whole)).dump();
 }
 
 inline std::string item(const std::string& name, const std::string& value)
