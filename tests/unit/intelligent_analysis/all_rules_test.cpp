@@ -234,7 +234,7 @@ TEST(AllIntelligentRules, RulesTheCameraRefusesDropOutOfEverything)
     CameraSimulator camera;
     answerEveryRule(camera);
     camera.script("/cgi-bin/param.cgi", "get", lines.paramType, {200, "Error,return=-1"});
-    camera.script("/cgi-bin/param.cgi", "get", fall.paramType, {500, ""});
+    camera.script("/cgi-bin/param.cgi", "get", fall.paramType, {404, ""});
 
     Agent agent(camera);
     ASSERT_TRUE(agent.agent);

@@ -468,18 +468,24 @@ TEST(AreaRules, ErrorTextsAndLogLines)
                 + "::parseSetReqCommand urlResponse fail, urlResponse:Error"), 1u);
         }
         {
-            // Error replies: the limits read withdraws only illegal parking; the parameter
-            // read withdraws every rule.
+            // Error replies: a failing web server (5xx) withdraws nothing; the camera's refusal
+            // of the limits read withdraws only illegal parking, of the parameter read every rule.
             CameraSimulator camera;
-            camera.script("/cgi-bin/param.cgi", "get", r.abilityType, {500, ""});
+            camera.script("/cgi-bin/param.cgi", "get", r.abilityType, {503, ""});
             const auto builder = r.make();
             builder->setDeviceInfo(connectionTo(camera));
             std::string error;
+            EXPECT_EQ(builder->postGetAbilityReqCommand(error), -1);
+            EXPECT_EQ(error, std::string(r.abilityLabel) + "Error,return=503");
+            EXPECT_TRUE(builder->isRuleSupported());
+
+            camera.script("/cgi-bin/param.cgi", "get", r.abilityType, {404, ""});
+            error.clear();
             LogCapture log;
             EXPECT_EQ(builder->postGetAbilityReqCommand(error), -1);
-            EXPECT_EQ(error, std::string(r.abilityLabel) + "Error,return=500");
+            EXPECT_EQ(error, std::string(r.abilityLabel) + "Error,return=404");
             EXPECT_EQ(log.count(logPrefix + className + "::parseGetAbilityReqCommand urlResponse "
-                "fail, urlResponse:Error,return=500"), 1u);
+                "fail, urlResponse:Error,return=404"), 1u);
             EXPECT_EQ(builder->isRuleSupported(), !r.abilityErrorWithdraws);
             EXPECT_EQ(builder->getSettingSection().empty(), r.abilityErrorWithdraws);
 

@@ -28,13 +28,18 @@ protected:
     {
         camera.setParams("perimeterAbility", "alarmOutCount=1\nmaxRegionNum=4\n");
         camera.setParams("perimeterParam", "enableFlag=1\nsensitivity=3\n");
+        agent = newAgent();
+    }
+
+    Ptr<ConsumingDeviceAgent> newAgent()
+    {
         kx::host::CameraDescription description;
         description.url = camera.deviceUrl(1);
         description.login = "admin";
         description.password = "admin123";
         auto result = engine->obtainDeviceAgent(kx::host::makeDeviceInfo(description).get());
         EXPECT_TRUE(result.isOk());
-        agent = result.value();
+        return result.isOk() ? result.value() : nullptr;
     }
 
     /** The model as built afresh from the agent's rules right now, normalised. */
@@ -79,9 +84,21 @@ TEST_F(SettingsModelReuse, EveryAnswerCarriesTheModelOfTheRulesAsTheyAreThen)
     ASSERT_TRUE(changed.isOk() && changed.value() && changed.value()->settingsResponse());
     EXPECT_EQ(changed.value()->settingsResponse()->model(), first);
 
-    // The camera now refuses the rule: it leaves the rules, and the next answer's model with it.
-    camera.script("/cgi-bin/param.cgi", "get", "perimeterParam", {500, ""});
+    // The camera now refuses the rule it has sent: the rule stays, and the model with it.
+    camera.script("/cgi-bin/param.cgi", "get", "perimeterParam", {404, ""});
     agent->getPluginSideSettings(&current);
+    EXPECT_EQ(settingsAnswerModel(), first);
+
+    // A new agent whose camera's web server fails keeps the rule it could not read; the camera's
+    // refusal at the next read withdraws it, and the next answer's model goes with it.
+    camera.clearRules();
+    camera.script("/cgi-bin/param.cgi", "get", "perimeterParam", {503, ""});
+    agent = newAgent();
+    ASSERT_TRUE(agent);
+    const std::string unread = settingsAnswerModel();
+    EXPECT_EQ(unread, freshModel());
+    EXPECT_NE(unread.find("Intrusion"), std::string::npos);
+    camera.script("/cgi-bin/param.cgi", "get", "perimeterParam", {404, ""});
     const std::string withdrawn = settingsAnswerModel();
     EXPECT_EQ(withdrawn, freshModel());
     EXPECT_EQ(withdrawn.find("Intrusion"), std::string::npos) << withdrawn;

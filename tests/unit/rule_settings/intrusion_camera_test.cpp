@@ -93,6 +93,8 @@ TEST(IntrusionCamera, ErrorTexts)
         {"set transport replaces", "set", false, {}, -1, "Post Set Request Fail", true},
         {"get error reply", "get", true, {404, ""}, -1, "pre;GetPerimeterParam:Error,return=404",
             false},
+        {"get server error reply", "get", true, {503, ""}, -1,
+            "pre;GetPerimeterParam:Error,return=503", true},
         {"ability error reply", "ability", true, {500, ""}, -1,
             "pre;GetPerimeterAbility:Error,return=500", true},
         {"set refused", "set", true, {200, "Error,return=3"}, -1,

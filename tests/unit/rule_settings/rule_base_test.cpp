@@ -672,7 +672,7 @@ TEST(RuleHostValues, TakesOnlyWhatTheHostAloneHolds)
         if (!c.supported)
         {
             CameraSimulator refusing;
-            refusing.script("/cgi-bin/param.cgi", "get", "perimeterParam", {500, ""});
+            refusing.script("/cgi-bin/param.cgi", "get", "perimeterParam", {404, ""});
             rule.setDeviceInfo(connectionTo(refusing));
             std::string error;
             rule.postGetReqCommand(error);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nx/vms_server_plugins/analytics/common/camera_request.h>
 #include <nx/vms_server_plugins/analytics/common/camera_transport.h>
 
 #include "support/camera_simulator.h"
@@ -285,10 +286,19 @@ TEST_F(Transport, PasswordChangedAfterReuseFailsAtOnce)
 
 TEST_F(Transport, StatusReplies)
 {
-    struct Case { bool https; Reply answer; int expectedResult; std::string expectedReply; };
+    struct Case
+    {
+        bool https;
+        Reply answer;
+        int expectedResult;
+        std::string expectedReply;
+        /** The reply tells a failing web server (5xx) from the camera's own refusal. */
+        bool serverError = false;
+    };
     const Case cases[] = {
         {false, {404, "not here"}, 0, "Error,return=404"},
-        {false, {500, ""}, 0, "Error,return=500"},
+        {false, {500, ""}, 0, "Error,return=500", true},
+        {false, {599, "busy"}, 0, "Error,return=599", true},
         {false, {200, "Error,return=-1\n"}, 0, "Error,return=-1\n"},
         {true, {404, "not here"}, -1, kUntouched},
         {true, {500, ""}, -1, kUntouched},
@@ -306,6 +316,7 @@ TEST_F(Transport, StatusReplies)
         std::string reply = kUntouched;
         EXPECT_EQ(get(camera, reply), c.expectedResult);
         EXPECT_EQ(reply, c.expectedReply);
+        EXPECT_EQ(isServerErrorReply(reply), c.serverError);
         const auto requests = camera.requests();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_TRUE(requests[1].authenticated);

@@ -31,6 +31,16 @@ bool isErrorReply(const std::string& reply)
     return reply.find(kErrorReplyMarker) != std::string::npos;
 }
 
+bool isServerErrorReply(const std::string& reply)
+{
+    const std::string_view marker(kErrorReplyMarker);
+    if (reply.size() != marker.size() + 3 || reply.compare(0, marker.size(), marker) != 0)
+        return false;
+    const std::string_view status = std::string_view(reply).substr(marker.size());
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    return status[0] == '5' && isDigit(status[1]) && isDigit(status[2]);
+}
+
 int sendCameraRequest(
     const DeviceConnectionInfo& connection, const std::string& path, std::string& reply, int timeoutSeconds)
 {

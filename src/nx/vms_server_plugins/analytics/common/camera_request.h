@@ -27,6 +27,12 @@ bool probeConnectionInfo(const nx::sdk::IDeviceInfo* deviceInfo, DeviceConnectio
 /** The reply holds the camera's error marker. */
 bool isErrorReply(const std::string& reply);
 
+/**
+ * The error reply that the plain-HTTP transport makes of a status from 500 to 599: the camera's
+ * web server failed, which says nothing of what the camera has.
+ */
+bool isServerErrorReply(const std::string& reply);
+
 /** The request failed, or the camera answered it with an error reply. */
 inline bool isFailedRequest(int result, const std::string& reply)
 {

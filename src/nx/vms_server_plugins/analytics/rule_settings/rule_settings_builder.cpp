@@ -366,7 +366,8 @@ int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
             const int result = parseGetReqCommand(reply);
             if (result != 0)
             {
-                withdrawRule();
+                if (errorReplyWithdraws(reply))
+                    withdrawRule();
                 errorText += std::string(m_d.getLabel) + reply;
             }
             else
@@ -383,6 +384,13 @@ int RuleSettingsBuilder::readCameraValuesIfMissing(std::string& errorText)
     if (m_holdsCameraValues || !isRuleSupported())
         return 0;
     return postGetReqCommand(errorText);
+}
+
+bool RuleSettingsBuilder::errorReplyWithdraws(const std::string& reply) const
+{
+    // A camera says that it has no such rule by refusing its reads. A rule it has sent once
+    // plainly exists, and a failing web server says nothing either way: such a read only failed.
+    return !m_holdsCameraValues && !isServerErrorReply(reply);
 }
 
 std::string RuleSettingsBuilder::errorSettingName() const
@@ -412,7 +420,8 @@ int RuleSettingsBuilder::postGetAbilityReqCommand(std::string& errorText)
             const int result = parseGetAbilityReqCommand(reply);
             if (result != 0)
             {
-                onAbilityRefused();
+                if (errorReplyWithdraws(reply))
+                    onAbilityRefused();
                 errorText += std::string(m_d.abilityLabel) + reply;
             }
             return result;

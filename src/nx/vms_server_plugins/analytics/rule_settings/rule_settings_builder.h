@@ -90,7 +90,7 @@ protected:
     }
     /** The parameter read found no camera (the transport's result). */
     virtual void onParamReadFailed(int /*result*/) const {}
-    /** The camera refused the limits read with an error reply. */
+    /** The camera refused the limits read with an error reply that withdraws the rule. */
     virtual void onAbilityRefused() {}
     /** A parameter read or set request has its reply. */
     virtual void onRequestAnswered(const char* /*operation*/, const std::string& /*path*/,
@@ -126,6 +126,8 @@ protected:
     void withdrawRule() { m_ruleSupported.store(false); }
 
 private:
+    /** An error reply to one of the rule's reads says that the camera lacks the rule. */
+    bool errorReplyWithdraws(const std::string& reply) const;
     // Parameter reply.
     bool readCameraKey(const std::string& key, const std::string& value);
     bool readAbilityKey(const std::string& key, const std::string& value);
@@ -162,7 +164,8 @@ private:
     std::atomic<bool> m_ruleSupported{true};
     DeviceConnectionInfo m_connection;
     /** Until a parameter read succeeds, m_values are starting values, never to be passed off as
-     *  the camera's nor written over them. Settings side only. */
+     *  the camera's nor written over them; once one has, the camera has the rule. Settings side
+     *  only. */
     bool m_holdsCameraValues = false;
     RuleValues m_values;
     std::unique_ptr<FigureSet> m_figures;
