@@ -3,13 +3,15 @@
 // and two failed logins at most, however many rules the operation reads or writes; a new agent,
 // whether or not the camera could be read when it was made, never costs the user's configuration,
 // what only the host holds included, and every rule that could not read or write is named in the
-// settings answer; a healthy camera on a long link, or slow to answer, keeps every setting:
-// through the built module, as the host calls it.
+// settings answer; a failing web server (5xx) withdraws no rule, nor does any error reply to a
+// rule the camera has sent; a healthy camera on a long link, or slow to answer, keeps every
+// setting: through the built module, as the host calls it.
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,15 +208,34 @@ struct Answer
 {
     nlohmann::json values;
     nlohmann::json errors;
+    /** The rules that its model shows, each by its Section. */
+    std::size_t sections = 0;
 };
+
+Answer answerOf(const nx::sdk::analytics::SettingsResult& result)
+{
+    if (!result.isOk() || !result.value())
+        return {};
+    const auto model = nlohmann::json::parse(result.value()->model(), nullptr, /*allow_exceptions*/ false);
+    return {kx::host::toJson(result.value()->values()), kx::host::toJson(result.value()->errors()),
+        model.is_object() ? model.value("sections", nlohmann::json::array()).size() : 0};
+}
 
 Answer settingsCall(ConsumingDeviceAgent& agent, const nlohmann::json& values)
 {
     const auto result = agent.setSettings(kx::host::makeStringMap(values).get());
     EXPECT_TRUE(result.isOk() && result.value());
-    if (!result.isOk() || !result.value())
-        return {};
-    return {kx::host::toJson(result.value()->values()), kx::host::toJson(result.value()->errors())};
+    return answerOf(result);
+}
+
+/** The answer to the host's current-settings request; nothing when the agent gives none. */
+std::optional<Answer> currentSettings(ConsumingDeviceAgent& agent)
+{
+    nx::sdk::analytics::SettingsResult result = nx::sdk::error(nx::sdk::ErrorCode::otherError, "unanswered");
+    agent.getPluginSideSettings(&result);
+    if (!result.isOk())
+        return std::nullopt;
+    return answerOf(result);
 }
 
 Ptr<ConsumingDeviceAgent> agentOn(const test::CameraSimulator& camera, int pluginIndex = 0,
@@ -272,6 +293,8 @@ struct RestartPlugin
     std::size_t rules;
     /** The first rule's enable setting: where the answer names its failure. */
     const char* firstEnable;
+    /** The first rule's CGI type of its parameter read. */
+    const char* firstParamType;
     /** What the user changes in the call after the first. */
     const char* changedSetting;
     /** The camera's parameters of rules whose figures kHeldConfiguration does not draw. */
@@ -287,7 +310,7 @@ struct RestartPlugin
     std::vector<std::string> reportedEvents;
 };
 
-const RestartPlugin kIntelligentRestart{0, kIntelligentRules, "Intrusion.enable",
+const RestartPlugin kIntelligentRestart{0, kIntelligentRules, "Intrusion.enable", "perimeterParam",
     "Intrusion.alarmInterval",
     {{"tripWireParam", "enableFlag=1\nalarmInterval=30\ntargetTypeEnable=1\ntargetType=1\nalarmOut=1\n"
         "regionCount=1\nregionBegin=1\nisBidirection=0\ntriggerDirection=2\nlineCrossStartX=12.5\n"
@@ -304,7 +327,8 @@ const RestartPlugin kIntelligentRestart{0, kIntelligentRules, "Intrusion.enable"
         {"tns1:RuleEngine/EnterArea/ObjectsInside", "IsInside", "true"}},
     {"intelligent.enterArea"}};
 
-const RestartPlugin kAdvancedRestart{3, kAdvancedRules, "Smoker.enable", "FireSpot.alarmInterval",
+const RestartPlugin kAdvancedRestart{3, kAdvancedRules, "Smoker.enable", "smokeParam",
+    "FireSpot.alarmInterval",
     {{"smallFireParam", "enableFlag=1\nalarmInterval=30\nsensitivity=3\nalarmOut=1\nregionCount=1\n"
         "regionBegin=1\nmotionDetectionAreaCount=1\nmotionDetectionAction=cover\n"
         "motionDetectionAreaBegin=1\ntopX=96\ntopY=120\nwidth=192\nheight=120\n"
@@ -344,26 +368,52 @@ std::vector<std::string> reportedEvents(ConsumingDeviceAgent& agent, const std::
 struct MissedRow
 {
     const char* name;
-    /** Connections of the camera that fail from the agent's creation on; -1: every one. */
-    int failingConnections;
+    /** Requests of the camera that fail from the agent's creation on; -1: every one. */
+    int failingRequests;
     const RestartPlugin* plugin = &kIntelligentRestart;
     /** The host's stored values differ from the camera's in what the camera holds. */
     bool hostDiffers = false;
+    /** 0: the camera cannot be reached, its connections close unanswered. Else its web server
+     *  answers the Digest challenge, then every signed read with this status. */
+    int serverStatus = 0;
+    /** Only the first rule's parameter reads fail. */
+    bool firstRuleOnly = false;
+    /** What the answers say of the first rule's failed read. */
+    const char* firstError = "Post Get Request Fail";
 };
 
 std::ostream& operator<<(std::ostream& stream, const MissedRow& row) { return stream << row.name; }
+
+test::Rule outageOf(const MissedRow& row)
+{
+    test::Rule fault;
+    fault.times = row.failingRequests;
+    if (row.serverStatus == 0)
+    {
+        fault.reply.fault = test::Fault::closeWithoutAnswer;
+        fault.beforeAuth = true;
+        return fault;
+    }
+    fault.reply.status = row.serverStatus;
+    fault.action = "get";
+    if (row.firstRuleOnly)
+        fault.type = row.plugin->firstParamType;
+    return fault;
+}
 
 class CameraMissedAtCreation: public ::testing::TestWithParam<MissedRow>
 {
 };
 
-// The host restarts, with the camera reachable or not. Its stored values come back from the first
-// settings call as they were: what the camera holds as the camera holds it, what only the host
-// holds (report switches, figure colours and on-camera flags, the smoker's sensitivity) as the
-// user chose it, and every value as sent while the camera cannot be read. The rules the user
-// silenced stay silent. The next change writes exactly what a healthy agent writes, or nothing
-// while the camera stays away; every rule that could not read or write is named in the answer's
-// errors. A healthy camera beside it shows the same with no errors at all.
+// The host restarts, with the camera reachable or not, or with its web server failing. Its stored
+// values come back from the first settings call as they were: what the camera holds as the camera
+// holds it, what only the host holds (report switches, figure colours and on-camera flags, the
+// smoker's sensitivity) as the user chose it, and every value as sent while the camera cannot be
+// read. Every rule stays in the model, and the rules the user silenced stay silent. The next
+// change writes exactly what a healthy agent writes, or nothing while the camera stays away;
+// every rule that could not read or write is named in the answer's errors. Once the camera
+// answers again, the next change goes through unnamed and current settings are answered with
+// every rule. A healthy camera beside it shows the same with no errors at all.
 TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
 {
     const MissedRow& row = GetParam();
@@ -399,47 +449,71 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
             sent[name] = value;
     }
 
-    test::Rule fault;
-    fault.reply.fault = test::Fault::closeWithoutAnswer;
-    fault.beforeAuth = true;
-    fault.times = row.failingConnections;
-    missed->addRule(fault);
+    missed->addRule(outageOf(row));
 
-    for (const auto* camera: {healthy.get(), missed.get()})
+    std::vector<std::string> writes[2];
+    for (auto* camera: {healthy.get(), missed.get()})
     {
         const bool isMissed = camera == missed.get();
         SCOPED_TRACE(isMissed ? "camera missed at creation" : "healthy camera");
-        const bool down = isMissed && row.failingConnections < 0;
+        const bool down = isMissed && row.failingRequests < 0;
         const auto agent = agentOn(*camera, plugin.index);
         ASSERT_TRUE(agent);
         const Answer first = settingsCall(*agent, sent);
         EXPECT_EQ(first.values, down ? sent : stored);
+        EXPECT_EQ(first.sections, plugin.rules);
         EXPECT_EQ(reportedEvents(*agent, plugin.notices), plugin.reportedEvents);
 
         nlohmann::json changed = first.values;
         changed[plugin.changedSetting] = "45";
         const Answer second = settingsCall(*agent, changed);
         EXPECT_EQ(second.values.value(plugin.changedSetting, ""), "45");
+        EXPECT_EQ(second.sections, plugin.rules);
+        writes[isMissed] = setTargets(*camera);
 
         if (!down)
         {
-            EXPECT_EQ(first.errors, nlohmann::json::object());
+            nlohmann::json named = nlohmann::json::object();
+            if (isMissed && row.firstRuleOnly)
+                named[plugin.firstEnable] = row.firstError;
+            EXPECT_EQ(first.errors, named);
             EXPECT_EQ(second.errors, nlohmann::json::object());
-            continue;
         }
-        // Each rule is named under its enable switch, in both answers.
-        for (const Answer* answer: {&first, &second})
+        else
         {
-            EXPECT_EQ(answer->errors.size(), plugin.rules) << answer->errors.dump();
-            EXPECT_EQ(answer->errors.value(plugin.firstEnable, ""), "Post Get Request Fail");
-            for (const auto& [name, text]: answer->errors.items())
-                EXPECT_TRUE(stored.contains(name)) << name;
+            // Each rule is named under its enable switch, in both answers: a server error costs
+            // no rule its own read.
+            for (const Answer* answer: {&first, &second})
+            {
+                EXPECT_EQ(answer->errors.size(), plugin.rules) << answer->errors.dump();
+                EXPECT_EQ(answer->errors.value(plugin.firstEnable, ""), row.firstError);
+                const std::string status = ":Error,return=" + std::to_string(row.serverStatus);
+                for (const auto& [name, text]: answer->errors.items())
+                {
+                    EXPECT_TRUE(stored.contains(name)) << name;
+                    const std::string said = text.get<std::string>();
+                    if (row.serverStatus != 0)
+                    {
+                        EXPECT_TRUE(said.size() > status.size()
+                            && said.compare(said.size() - status.size(), status.size(), status) == 0) << said;
+                    }
+                }
+            }
+            EXPECT_EQ(second.values, changed);
         }
-        EXPECT_EQ(second.values, changed);
+
+        camera->clearRules();
+        changed[plugin.changedSetting] = "46";
+        const Answer recovered = settingsCall(*agent, changed);
+        EXPECT_EQ(recovered.errors, nlohmann::json::object());
+        EXPECT_EQ(recovered.values, changed);
+        const auto current = currentSettings(*agent);
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->sections, plugin.rules);
+        EXPECT_EQ(current->values.value(plugin.changedSetting, ""), "46");
     }
-    EXPECT_EQ(setTargets(*healthy).size(), plugin.rules);
-    EXPECT_EQ(setTargets(*missed),
-        row.failingConnections < 0 ? std::vector<std::string>() : setTargets(*healthy));
+    EXPECT_EQ(writes[0].size(), plugin.rules);
+    EXPECT_EQ(writes[1], row.failingRequests < 0 ? std::vector<std::string>() : writes[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, CameraMissedAtCreation, ::testing::Values(
@@ -449,7 +523,93 @@ INSTANTIATE_TEST_SUITE_P(Cameras, CameraMissedAtCreation, ::testing::Values(
     // The camera's enable flag and figure points stand, in the user's colour and flag.
     MissedRow{"HostDiffersFromTheCamera", 2, &kIntelligentRestart, true},
     MissedRow{"AdvancedFirstConnectionsFail", 2, &kAdvancedRestart},
-    MissedRow{"AdvancedDownThroughout", -1, &kAdvancedRestart}),
+    MissedRow{"AdvancedDownThroughout", -1, &kAdvancedRestart},
+    // A camera still booting, or a proxy whose backend is down: no rule is withdrawn.
+    MissedRow{"ServerErrorsThroughout", -1, &kIntelligentRestart, false, 503, false,
+        "GetPerimeterParam:Error,return=503"},
+    MissedRow{"AdvancedServerErrorsThroughout", -1, &kAdvancedRestart, false, 503, false,
+        "GetSmokeParam:Error,return=503"},
+    // The creation's read and the first call's: every other rule's values are the camera's.
+    MissedRow{"OneRuleServerErrorTwice", 2, &kIntelligentRestart, false, 500, true,
+        "GetPerimeterParam:Error,return=500"}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
+
+struct MidLifeRow
+{
+    const char* name;
+    int status;
+    /** The CGI types whose reads get the status; empty: every signed request, writes too. */
+    std::vector<const char*> refusedReads;
+    /** Rules that a change of every rule names while the camera answers so. */
+    std::size_t namedInChange;
+};
+
+std::ostream& operator<<(std::ostream& stream, const MidLifeRow& row) { return stream << row.name; }
+
+class ErrorReplyMidLife: public ::testing::TestWithParam<MidLifeRow>
+{
+};
+
+std::size_t supportedTypes(ConsumingDeviceAgent& agent)
+{
+    const auto manifest = agent.manifest();
+    if (!manifest.isOk())
+        return 0;
+    const auto parsed = nlohmann::json::parse(manifest.value(), nullptr, /*allow_exceptions*/ false);
+    return parsed.is_object() ? parsed.value("supportedTypes", nlohmann::json::array()).size() : 0;
+}
+
+// A camera that has sent a rule's parameters has the rule: an error reply to a later request, a
+// failing web server's or the camera's own, fails that request only. The rule keeps its values,
+// its Section, its report switch and its events; current settings give no answer while a re-read
+// fails, and are answered with every rule once the camera answers again.
+TEST_P(ErrorReplyMidLife, NeverWithdrawsARuleTheCameraHasSent)
+{
+    const MidLifeRow& row = GetParam();
+    const auto camera = holdingCamera();
+    const auto agent = agentOn(*camera);
+    ASSERT_TRUE(agent);
+    const Answer first = settingsCall(*agent, nlohmann::json::object());
+    ASSERT_EQ(first.errors, nlohmann::json::object());
+    ASSERT_EQ(first.sections, kIntelligentRules);
+
+    if (row.refusedReads.empty())
+    {
+        test::Rule outage;
+        outage.reply.status = row.status;
+        camera->addRule(outage);
+    }
+    for (const char* type: row.refusedReads)
+        camera->script("/cgi-bin/param.cgi", "get", type, {row.status, ""});
+    EXPECT_FALSE(currentSettings(*agent));
+
+    nlohmann::json changed = first.values;
+    for (auto& [name, value]: changed.items())
+    {
+        const std::string suffix = ".enable";
+        if (name.rfind("event.", 0) != 0 && name.size() > suffix.size()
+            && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        {
+            value = "false";
+        }
+    }
+    const Answer change = settingsCall(*agent, changed);
+    EXPECT_EQ(change.errors.size(), row.namedInChange) << change.errors.dump();
+    EXPECT_EQ(change.sections, kIntelligentRules);
+    EXPECT_EQ(supportedTypes(*agent), kIntelligentRules);
+    EXPECT_EQ(reportedEvents(*agent, {kIntelligentRestart.notices.front()}),
+        std::vector<std::string>{"intelligent.intrusion"});
+
+    camera->clearRules();
+    const auto current = currentSettings(*agent);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->errors, nlohmann::json::object());
+    EXPECT_EQ(current->sections, kIntelligentRules);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, ErrorReplyMidLife, ::testing::Values(
+    MidLifeRow{"ServerErrorsToEveryRequest", 503, {}, kIntelligentRules},
+    MidLifeRow{"RefusesTwoRulesItHasSent", 404, {"perimeterParam", "tripWireParam"}, 0}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // A write the camera refuses is named in the answer, by the rule's enable switch and the
