@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../rule_settings/rule_test_support.h"
 #include "support/camera_simulator.h"
 #include "support/process_runner.h"
 
@@ -360,4 +361,71 @@ TEST(HostCli, SettingsAnswerNamesTheRulesThatFailed)
             EXPECT_FALSE(step["response"].contains("errors")) << line;
         }
     }
+}
+
+// The host restarts while the camera's web server answers every read with 503 (a camera still
+// booting): the first settings call gives back the stored values as sent and names every rule,
+// and no rule leaves the model or stops its events. Once the camera answers again, the next call
+// goes through unnamed and current settings are answered with every rule.
+TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
+{
+    namespace test = nx::vms_server_plugins::analytics::test;
+    constexpr std::size_t kRules = 15;
+    test::CameraOptions options;
+    options.applySetsToStore = true;
+    options.fallbackReply = {200, "alarmOutCount=2\nmaxRegionNum=4\nenableFlag=1\nalarmInterval=30\n"};
+    CameraSimulator camera(options);
+    const std::vector<std::string> agent{"run", "0", "--url", camera.deviceUrl(1), "--login", "admin",
+        "--password", "admin123"};
+    const auto lines = [](const std::string& out)
+    {
+        std::vector<nlohmann::json> parsed;
+        std::istringstream stream(out);
+        for (std::string line; std::getline(stream, line);)
+            parsed.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false));
+        return parsed;
+    };
+    const auto sections = [](const nlohmann::json& step)
+    {
+        const nlohmann::json& model = step["response"]["model"];
+        return model.is_object() ? model.value("sections", nlohmann::json::array()).size() : 0;
+    };
+
+    std::vector<std::string> arguments = agent;
+    arguments.insert(arguments.end(), {"settings", "-"});
+    const auto before = lines(runCli(arguments).out);
+    ASSERT_EQ(before.size(), 2u);
+    const nlohmann::json stored = before[1]["response"]["values"];
+    ASSERT_EQ(stored.value("Intrusion.alarmInterval", ""), "30");
+
+    // Every rule's limits and parameters at the agent's creation, and its parameters again at the
+    // first settings call.
+    test::Rule outage;
+    outage.action = "get";
+    outage.reply.status = 503;
+    outage.times = 3 * kRules;
+    camera.addRule(outage);
+    const std::string intrusion = test::metadataStream(test::notificationXml(
+        "tns1:RuleEngine/FieldDetector/ObjectsInside", "Changed", "videosource_cam1", test::item("IsInside", "true")));
+    arguments = agent;
+    arguments.insert(arguments.end(), {"settings", stored.dump(), "metadata-text", intrusion, "7",
+        "settings", stored.dump(), "current-settings"});
+    const auto run = runCli(arguments);
+    EXPECT_EQ(run.status, 0);
+    const auto steps = lines(run.out);
+    ASSERT_EQ(steps.size(), 6u) << run.out;
+
+    const nlohmann::json& first = steps[1];
+    EXPECT_EQ(first["response"]["values"], stored);
+    EXPECT_EQ(sections(first), kRules);
+    ASSERT_EQ(first["response"]["errors"].size(), kRules) << first.dump();
+    EXPECT_EQ(first["response"]["errors"]["Intrusion.enable"], "GetPerimeterParam:Error,return=503");
+    EXPECT_EQ(steps[2].value("packet", ""), "event");
+    EXPECT_EQ(steps[2]["events"][0]["typeId"], "intelligent.intrusion");
+
+    const nlohmann::json& recovered = steps[4];
+    EXPECT_FALSE(recovered["response"].contains("errors")) << recovered.dump();
+    EXPECT_EQ(recovered["response"]["values"], stored);
+    EXPECT_EQ(steps[5].value("answered", false), true);
+    EXPECT_EQ(sections(steps[5]), kRules);
 }
