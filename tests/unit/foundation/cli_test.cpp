@@ -407,9 +407,12 @@ TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
     camera.addRule(outage);
     const std::string intrusion = test::metadataStream(test::notificationXml(
         "tns1:RuleEngine/FieldDetector/ObjectsInside", "Changed", "videosource_cam1", test::item("IsInside", "true")));
+    // The stored values go as a file: two of them inline would pass Windows' command-line limit.
+    const ScratchDir dir;
+    const std::string storedFile = dir.write("stored.json", stored.dump());
     arguments = agent;
-    arguments.insert(arguments.end(), {"settings", stored.dump(), "metadata-text", intrusion, "7",
-        "settings", stored.dump(), "current-settings"});
+    arguments.insert(arguments.end(), {"settings", storedFile, "metadata-text", intrusion, "7",
+        "settings", storedFile, "current-settings"});
     const auto run = runCli(arguments);
     EXPECT_EQ(run.status, 0);
     const auto steps = lines(run.out);
