@@ -63,6 +63,11 @@ struct Row
 
 std::ostream& operator<<(std::ostream& stream, const Row& row) { return stream << row.name; }
 
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 Seconds timed(const std::function<void()>& operation)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -491,12 +496,7 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
                 for (const auto& [name, text]: answer->errors.items())
                 {
                     EXPECT_TRUE(stored.contains(name)) << name;
-                    const std::string said = text.get<std::string>();
-                    if (row.serverStatus != 0)
-                    {
-                        EXPECT_TRUE(said.size() > status.size()
-                            && said.compare(said.size() - status.size(), status.size(), status) == 0) << said;
-                    }
+                    EXPECT_TRUE(row.serverStatus == 0 || endsWith(text.get<std::string>(), status)) << text;
                 }
             }
             EXPECT_EQ(second.values, changed);
@@ -586,12 +586,8 @@ TEST_P(ErrorReplyMidLife, NeverWithdrawsARuleTheCameraHasSent)
     nlohmann::json changed = first.values;
     for (auto& [name, value]: changed.items())
     {
-        const std::string suffix = ".enable";
-        if (name.rfind("event.", 0) != 0 && name.size() > suffix.size()
-            && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        {
+        if (name.rfind("event.", 0) != 0 && endsWith(name, ".enable"))
             value = "false";
-        }
     }
     const Answer change = settingsCall(*agent, changed);
     EXPECT_EQ(change.errors.size(), row.namedInChange) << change.errors.dump();
