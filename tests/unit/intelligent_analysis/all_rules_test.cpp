@@ -227,52 +227,67 @@ TEST(AllIntelligentRules, RequestsAtTheLeastAndOneNotificationPerRule)
         EXPECT_EQ(packets[i]["events"][0]["typeId"], kRules[i].eventTypeId) << kRules[i].topic;
 }
 
+// A refusal, plain HTTP's 404 or HTTPS's alike, or the camera's own error text: the camera lacks
+// the rule. What it has is shown, written and reported, and current settings are answered.
 TEST(AllIntelligentRules, RulesTheCameraRefusesDropOutOfEverything)
 {
     const Rule& lines = kRules[1];
     const Rule& fall = kRules[10];
-    CameraSimulator camera;
-    answerEveryRule(camera);
-    camera.script("/cgi-bin/param.cgi", "get", lines.paramType, {200, "Error,return=-1"});
-    camera.script("/cgi-bin/param.cgi", "get", fall.paramType, {404, ""});
-
-    Agent agent(camera);
-    ASSERT_TRUE(agent.agent);
-    const std::string manifest = agent.agent->manifest().value();
-    EXPECT_EQ(manifest.find(lines.eventTypeId + std::string("\"")), std::string::npos);
-    EXPECT_EQ(manifest.find(fall.eventTypeId), std::string::npos);
-    EXPECT_EQ(parseJson(manifest)["supportedTypes"].size(), std::size(kRules) - 2);
-
-    camera.clearLog();
-    const auto empty = nx::sdk::makeRefCounted<nx::sdk::StringMap>();
-    const auto first = agent.agent->setSettings(empty.get());
-    ASSERT_TRUE(first.isOk() && first.value());
-    std::vector<std::string> sections;
-    std::vector<std::string> switches;
-    readModel(parseJson(first.value()->model()), sections, switches);
-    EXPECT_EQ(sections.size(), std::size(kRules) - 2);
-    EXPECT_EQ(switches.size(), std::size(kRules) - 2);
-    for (const auto& section: sections)
+    for (const bool https: {false, true})
     {
-        EXPECT_NE(section.rfind(lines.section + std::string("|"), 0), 0u);
-        EXPECT_NE(section.rfind(fall.section + std::string("|"), 0), 0u);
-    }
-    ASSERT_TRUE(agent.agent->setSettings(first.value()->values()).isOk());
-    EXPECT_EQ(camera.setRequests().size(), std::size(kRules) - 2);
-    for (const auto& set: camera.setRequests())
-    {
-        EXPECT_NE(set.type, lines.paramType);
-        EXPECT_NE(set.type, fall.paramType);
-    }
+        SCOPED_TRACE(https ? "HTTPS" : "HTTP");
+        CameraOptions options;
+        options.https = https;
+        CameraSimulator camera(options);
+        answerEveryRule(camera);
+        camera.script("/cgi-bin/param.cgi", "get", lines.paramType, {200, "Error,return=-1"});
+        camera.script("/cgi-bin/param.cgi", "get", fall.paramType, {404, ""});
 
-    for (const Rule* rule: {&lines, &fall})
-    {
-        const std::string text = metadata(*rule);
-        auto packet = nx::sdk::makeRefCounted<nx::sdk::analytics::CustomMetadataPacket>(
-            "xml", std::vector<char>(text.begin(), text.end()), 1);
-        agent.agent->pushDataPacket(packet.get());
+        Agent agent(camera);
+        ASSERT_TRUE(agent.agent);
+        const std::string manifest = agent.agent->manifest().value();
+        EXPECT_EQ(manifest.find(lines.eventTypeId + std::string("\"")), std::string::npos);
+        EXPECT_EQ(manifest.find(fall.eventTypeId), std::string::npos);
+        EXPECT_EQ(parseJson(manifest)["supportedTypes"].size(), std::size(kRules) - 2);
+
+        camera.clearLog();
+        const auto empty = nx::sdk::makeRefCounted<nx::sdk::StringMap>();
+        const auto first = agent.agent->setSettings(empty.get());
+        ASSERT_TRUE(first.isOk() && first.value());
+        EXPECT_EQ(kx::host::toJson(first.value()->errors()), nlohmann::json::object());
+        std::vector<std::string> sections;
+        std::vector<std::string> switches;
+        readModel(parseJson(first.value()->model()), sections, switches);
+        EXPECT_EQ(sections.size(), std::size(kRules) - 2);
+        EXPECT_EQ(switches.size(), std::size(kRules) - 2);
+        for (const auto& section: sections)
+        {
+            EXPECT_NE(section.rfind(lines.section + std::string("|"), 0), 0u);
+            EXPECT_NE(section.rfind(fall.section + std::string("|"), 0), 0u);
+        }
+        ASSERT_TRUE(agent.agent->setSettings(first.value()->values()).isOk());
+        EXPECT_EQ(camera.setRequests().size(), std::size(kRules) - 2);
+        for (const auto& set: camera.setRequests())
+        {
+            EXPECT_NE(set.type, lines.paramType);
+            EXPECT_NE(set.type, fall.paramType);
+        }
+        nx::sdk::analytics::SettingsResult current;
+        agent.agent->getPluginSideSettings(&current);
+        ASSERT_TRUE(current.isOk() && current.value());
+        sections.clear();
+        readModel(parseJson(current.value()->model()), sections, switches);
+        EXPECT_EQ(sections.size(), std::size(kRules) - 2);
+
+        for (const Rule* rule: {&lines, &fall})
+        {
+            const std::string text = metadata(*rule);
+            auto packet = nx::sdk::makeRefCounted<nx::sdk::analytics::CustomMetadataPacket>(
+                "xml", std::vector<char>(text.begin(), text.end()), 1);
+            agent.agent->pushDataPacket(packet.get());
+        }
+        EXPECT_TRUE(agent.recorder.packets().empty());
     }
-    EXPECT_TRUE(agent.recorder.packets().empty());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -94,6 +95,53 @@ TEST(TransportOperation, BudgetPerCameraAndOperation)
         std::vector<std::string> expected;
         for (const int skipped: c.skippedA)
             expected.push_back(skippedLine("settings", cameraA, skipped));
+        EXPECT_EQ(log.linesWith("calls skipped"), expected);
+    }
+}
+
+// A server error is an answer, but the time it took counts: once the camera's server errors have
+// kept the operation as long as a call that gets no answer (two time-outs of 1 s over plain
+// HTTP), it is not called again. Quick ones cost nothing, nor do late answers of any other status.
+TEST(TransportOperation, ServerErrorsCountTheTimeTheyTake)
+{
+    using namespace std::chrono_literals;
+    struct Case
+    {
+        const char* name;
+        HostileAnswer answer;
+        std::size_t requests;
+        int skipped;
+    };
+    const auto late = [](HostileAnswer answer)
+    {
+        answer.delay = 550ms;
+        return answer;
+    };
+    const Case cases[] = {
+        {"quick server errors", HostileCamera::reply(503, ""), 6, 0},
+        // 1.65 s after three, 2.2 s after the fourth.
+        {"late server errors", late(HostileCamera::reply(502, "")), 4, 2},
+        {"late answers", late(HostileCamera::reply(200, "a=1\n")), 6, 0},
+        {"late refusals", late(HostileCamera::reply(404, "")), 6, 0},
+    };
+    for (const Case& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        HostileCamera camera([&c](const HostileRequest&, size_t) { return c.answer; });
+        {
+            CameraOperation operation("settings");
+            for (int i = 0; i < 6; ++i)
+                call(camera);
+        }
+        EXPECT_EQ(camera.requests().size(), c.requests);
+        std::vector<std::string> expected;
+        if (c.skipped > 0)
+        {
+            expected.push_back("[camera_operation] settings: camera " + camera.host() + ":"
+                + std::to_string(camera.port()) + " kept it waiting as long as a call that gets no "
+                "answer (server errors: 4); calls skipped: " + std::to_string(c.skipped));
+        }
         EXPECT_EQ(log.linesWith("calls skipped"), expected);
     }
 }

@@ -7,10 +7,16 @@
 // nothing thus holds the host's thread for two time-outs (three over HTTP when a challenge of it
 // is kept), and a wrong password costs the camera's account two failed logins. Over plain HTTP a
 // call whose signed request got no answer tries once more, so a camera whose web server answers
-// the challenge but whose CGI never answers holds it for four time-outs (two over HTTPS). An
-// answer within the time-out, however late, is an answer: a camera on a long link costs what
-// its calls take, and is never cut off.
+// the challenge but whose CGI never answers holds it for four time-outs (two over HTTPS).
+// A server error (a status from 500 to 599) is an answer, but the operation counts the time it
+// took: once the camera's server errors and failed calls together have taken as long as one
+// call that gets no answer may take (its time-out, twice over plain HTTP), the camera is not
+// called again either. However late its server errors come, a camera thus holds the thread no
+// longer than a silent one; a quick one costs next to nothing and keeps the other calls going.
+// An answer with any other status within the time-out, however late, is an answer: a camera on
+// a long link costs what its calls take, and is never cut off.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,8 +25,10 @@ namespace nx::vms_server_plugins::analytics {
 /** How one camera call ended, as the operation's bound counts it. */
 enum class CallOutcome
 {
-    /** A reply came within the time-out, whatever its status. */
+    /** A reply came within the time-out with a status other than a server error. */
     answered,
+    /** A reply came within the time-out with a status from 500 to 599. */
+    serverError,
     noAnswer,
     /** The camera refused the credentials of a signed request (a 401 not asking for a retry). */
     refusedCredentials,
@@ -43,7 +51,10 @@ public:
 
     /** False when the thread's operation has given up on the camera; the call counts as skipped. */
     static bool admitsCall(const std::string& host, int port);
-    static void recordCall(const std::string& host, int port, CallOutcome outcome);
+    /** took: how long the call took; silentCall: the longest that a call to the camera which
+     *  gets no answer may take. */
+    static void recordCall(const std::string& host, int port, CallOutcome outcome,
+        std::chrono::steady_clock::duration took, std::chrono::steady_clock::duration silentCall);
 
 private:
     struct CameraRun
@@ -52,6 +63,10 @@ private:
         int port = 0;
         /** The failed calls so far, in order; the operation gives up at the second. */
         std::vector<CallOutcome> failures;
+        int serverErrors = 0;
+        /** The time that failed calls and server errors took, in calls that get no answer (a
+         *  failed call counts at most one); the operation gives up past one. */
+        double silentCallsWaited = 0;
         int skippedCalls = 0;
     };
 

@@ -41,16 +41,21 @@ bool isServerErrorReply(const std::string& reply)
     return status[0] == '5' && isDigit(status[1]) && isDigit(status[2]);
 }
 
-int sendCameraRequest(
-    const DeviceConnectionInfo& connection, const std::string& path, std::string& reply, int timeoutSeconds)
+bool isRefusalStatus(int status)
+{
+    return status >= 400 && status <= 499 && status != 401;
+}
+
+int sendCameraRequest(const DeviceConnectionInfo& connection, const std::string& path, std::string& reply,
+    int timeoutSeconds, int* answerStatus)
 {
     if (connection.isHttps)
     {
         return https_post(connection.host, connection.port, connection.login, connection.password, path,
-            reply, timeoutSeconds);
+            reply, timeoutSeconds, answerStatus);
     }
     return http_post(connection.host, connection.port, connection.login, connection.password, path, reply,
-        timeoutSeconds);
+        timeoutSeconds, answerStatus);
 }
 
 std::string urlForLog(std::string_view url)

@@ -39,9 +39,18 @@ inline bool isFailedRequest(int result, const std::string& reply)
     return result != 0 || isErrorReply(reply);
 }
 
-/** GET of path from the connection's camera with https_post or http_post; their result. */
-int sendCameraRequest(
-    const DeviceConnectionInfo& connection, const std::string& path, std::string& reply, int timeoutSeconds);
+/**
+ * A status with which a camera's web server refuses a request for what it does not serve (400
+ * to 499, but 401: that one asks for credentials).
+ */
+bool isRefusalStatus(int status);
+
+/**
+ * GET of path from the connection's camera with https_post or http_post; their result, and in
+ * answerStatus, when given, the status of the camera's last answer (0 when none came).
+ */
+int sendCameraRequest(const DeviceConnectionInfo& connection, const std::string& path, std::string& reply,
+    int timeoutSeconds, int* answerStatus = nullptr);
 
 /** The URL as it may be logged: anything between the scheme and the last '@' is cut out. */
 std::string urlForLog(std::string_view url);

@@ -417,6 +417,8 @@ struct Call
     mutable ExchangeError lastExchange = ExchangeError::none;
     /** The camera refused the credentials of a signed request. */
     mutable bool credentialsRefused = false;
+    /** The status of the latest exchange's answer; 0 when it brought none. */
+    mutable int lastStatus = 0;
 };
 
 /** Clears or sets validity, but only while the record still holds the request's challenge. */
@@ -436,6 +438,7 @@ ExchangeError exchange(CameraClient& client, const Call& call, const std::string
     CameraResponse& response)
 {
     call.lastExchange = client.get(call.target, authorization, response);
+    call.lastStatus = call.lastExchange == ExchangeError::none ? response.status : 0;
     return call.lastExchange;
 }
 
@@ -586,7 +589,7 @@ int authorize(
     }
     if (response.status != 401)
     {
-        text = kErrorReplyMarker + decimal(response.status);
+        text = statusErrorReply(response.status);
         return response.status;
     }
     return answerChallenge(call, response, text, use) ? 401 : -1;
@@ -625,10 +628,17 @@ CallOutcome outcomeOf(const Call& call)
         return CallOutcome::noAnswer;
     if (call.credentialsRefused)
         return CallOutcome::refusedCredentials;
+    if (call.lastStatus >= 500 && call.lastStatus <= 599)
+        return CallOutcome::serverError;
     return CallOutcome::answered;
 }
 
 } // namespace
+
+std::string statusErrorReply(int status)
+{
+    return kErrorReplyMarker + decimal(status);
+}
 
 DigestAuthState digestAuthStateSnapshot(const std::string& host, int port, const std::string& login)
 {
@@ -770,7 +780,7 @@ int httpCall(const Call& call, std::chrono::milliseconds requestTimeout, std::st
         markChallenge(call, answered, true);
         reply = response.status == 200
             ? std::move(response.body)
-            : kErrorReplyMarker + decimal(response.status);
+            : statusErrorReply(response.status);
         return 0;
     }
     return -1;
@@ -818,8 +828,10 @@ int httpsCall(const Call& call, std::chrono::milliseconds requestTimeout, std::s
  * thread's host operation has given up on the camera, which then hears nothing.
  */
 int callCamera(const std::string& host, int port, const std::string& login, const std::string& password,
-    const std::string& path, std::string& reply, int timeoutSeconds, bool https)
+    const std::string& path, std::string& reply, int timeoutSeconds, bool https, int* answerStatus)
 {
+    if (answerStatus)
+        *answerStatus = 0;
     std::string target;
     if (!prepareRequest(host, port, login, password, path, target))
         return -1;
@@ -829,10 +841,17 @@ int callCamera(const std::string& host, int port, const std::string& login, cons
     // a new connection, and on a long link those together may take longer than one time-out.
     const int defaultSeconds = https ? kHttpsDefaultTimeoutSeconds : kHttpDefaultTimeoutSeconds;
     const std::chrono::seconds timeout(timeoutSeconds > 0 ? timeoutSeconds : defaultSeconds);
+    // A call that gets no answer waits one time-out; over HTTP, whose call tries once more
+    // after a signed request got none, two.
+    const auto silentCall = https ? timeout : 2 * timeout;
     const Call call{
         host, port, login, password, target, https ? "https_post" : "http_post", /*logsChallenge*/ !https};
+    const auto start = std::chrono::steady_clock::now();
     const int result = https ? httpsCall(call, timeout, reply) : httpCall(call, timeout, reply);
-    CameraOperation::recordCall(host, port, outcomeOf(call));
+    CameraOperation::recordCall(
+        host, port, outcomeOf(call), std::chrono::steady_clock::now() - start, silentCall);
+    if (answerStatus)
+        *answerStatus = call.lastStatus;
     return result;
 }
 
@@ -845,11 +864,13 @@ int http_post(
     const std::string& password,
     const std::string& path,
     std::string& reply,
-    int timeoutSeconds)
+    int timeoutSeconds,
+    int* answerStatus)
 {
     try
     {
-        return callCamera(host, port, login, password, path, reply, timeoutSeconds, /*https*/ false);
+        return callCamera(
+            host, port, login, password, path, reply, timeoutSeconds, /*https*/ false, answerStatus);
     }
     catch (...)
     {
@@ -864,11 +885,13 @@ int https_post(
     const std::string& password,
     const std::string& path,
     std::string& reply,
-    int timeoutSeconds)
+    int timeoutSeconds,
+    int* answerStatus)
 {
     try
     {
-        return callCamera(host, port, login, password, path, reply, timeoutSeconds, /*https*/ true);
+        return callCamera(
+            host, port, login, password, path, reply, timeoutSeconds, /*https*/ true, answerStatus);
     }
     catch (...)
     {

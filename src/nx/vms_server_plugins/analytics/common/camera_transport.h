@@ -12,6 +12,9 @@ namespace nx::vms_server_plugins::analytics {
 /** Opens a camera's error reply, and our reply for a non-200 answer over plain HTTP. */
 inline constexpr char kErrorReplyMarker[] = "Error,return=";
 
+/** The error reply that plain HTTP makes of a status other than 200 and 401. */
+std::string statusErrorReply(int status);
+
 /** Digest records kept; past this the least recently used one goes. */
 inline constexpr std::size_t kMaxDigestRecords = 256;
 
@@ -89,8 +92,12 @@ std::string md5Hex(const std::string& text);
  * challenge.
  * Within a CameraOperation, once two calls to host:port have failed at the camera (no answer,
  * or credentials refused), the operation's further calls to it fail at once without a request.
+ * A server error (500 to 599) is an answer, but the operation counts the time it took: once
+ * server errors and failed calls have taken as long as a call that gets no answer may take (two
+ * time-outs), the operation's further calls fail at once too.
  * Returns 0 with reply = the body (status 200) or "Error,return=<status>" (any other status
- * but 401); -1 on failure with reply untouched. Never throws.
+ * but 401); -1 on failure with reply untouched. answerStatus, when given, receives the status
+ * of the camera's last answer in the call (0 when none came). Never throws.
  */
 int http_post(
     const std::string& host,
@@ -99,13 +106,15 @@ int http_post(
     const std::string& password,
     const std::string& path,
     std::string& reply,
-    int timeoutSeconds);
+    int timeoutSeconds,
+    int* answerStatus = nullptr);
 
 /**
  * The same over HTTPS, with the same stored record, retry rule and operation bound: a warm
  * camera costs one request per call. The camera's certificate is not verified (cameras
- * present self-signed ones). 0 or less means 10 seconds. Returns 0 with reply = the body only
- * for status 200; -1 otherwise with reply untouched. Never throws.
+ * present self-signed ones). 0 or less means 10 seconds; a call that gets no answer takes one
+ * time-out, and server errors count as long as that. Returns 0 with reply = the body only for
+ * status 200; -1 otherwise with reply untouched (answerStatus tells the status). Never throws.
  */
 int https_post(
     const std::string& host,
@@ -114,6 +123,7 @@ int https_post(
     const std::string& password,
     const std::string& path,
     std::string& reply,
-    int timeoutSeconds);
+    int timeoutSeconds,
+    int* answerStatus = nullptr);
 
 } // namespace nx::vms_server_plugins::analytics

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include <tinyxml2.h>
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
+#include <nx/vms_server_plugins/analytics/common/camera_transport.h>
 #include <nx/vms_server_plugins/analytics/common/notification_envelope.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
@@ -334,6 +336,7 @@ void RuleSettingsBuilder::setDeviceInfo(const DeviceConnectionInfo& info)
 {
     m_connection = info;
     m_holdsCameraValues = false;
+    m_pendingHostLooks.reset();
 }
 
 std::string RuleSettingsBuilder::requestPath(const char* action, const char* type) const
@@ -347,6 +350,20 @@ int RuleSettingsBuilder::sendRequest(const std::string& path, std::string& reply
     return sendCameraRequest(m_connection, path, reply, /*timeoutSeconds*/ 0);
 }
 
+int RuleSettingsBuilder::sendRead(const std::string& path, std::string& reply) const
+{
+    int status = 0;
+    const int result = sendCameraRequest(m_connection, path, reply, /*timeoutSeconds*/ 0, &status);
+    // HTTPS fails every status but 200, while plain HTTP passes the camera's refusal on: a read
+    // that may withdraw the rule takes it the same way on both.
+    if (result != 0 && m_connection.isHttps && isRefusalStatus(status) && !m_holdsCameraValues)
+    {
+        reply = statusErrorReply(status);
+        return 0;
+    }
+    return result;
+}
+
 int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
 {
     return guarded("postGetReqCommand",
@@ -356,7 +373,7 @@ int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
                 return 0;
             const std::string path = requestPath("get", m_d.paramType);
             std::string reply;
-            if (const int result = sendRequest(path, reply); result != 0)
+            if (const int result = sendRead(path, reply); result != 0)
             {
                 errorText += kPostGetFail;
                 onParamReadFailed(result);
@@ -369,10 +386,6 @@ int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
                 if (errorReplyWithdraws(reply))
                     withdrawRule();
                 errorText += std::string(m_d.getLabel) + reply;
-            }
-            else
-            {
-                m_holdsCameraValues = true;
             }
             return result;
         },
@@ -412,7 +425,7 @@ int RuleSettingsBuilder::postGetAbilityReqCommand(std::string& errorText)
                 return 0;
             const std::string path = requestPath("get", m_d.abilityType);
             std::string reply;
-            if (sendRequest(path, reply) != 0)
+            if (sendRead(path, reply) != 0)
             {
                 errorText += kPostGetAbilityFail;
                 return -1;
@@ -488,6 +501,9 @@ int RuleSettingsBuilder::parseGetReqCommand(const std::string& reply)
             return schedule.readLine(key, value) != ReplyLine::stop;
         });
     schedule.finish();
+    m_holdsCameraValues = true;
+    if (m_pendingHostLooks)
+        m_figures->takeHostLooks(*std::exchange(m_pendingHostLooks, std::nullopt));
     return 0;
 }
 
@@ -723,7 +739,11 @@ void RuleSettingsBuilder::takeHostOnlySettings(const SettingsMap& values)
                     break; //< As a write stops at a figure value the host lacks.
                 figures.push_back(found->second);
             }
-            m_figures->takeHostLooks(figures);
+            // Looks pair with the camera's figures: without them, they wait for its first read.
+            if (m_holdsCameraValues)
+                m_figures->takeHostLooks(figures);
+            else
+                m_pendingHostLooks = std::move(figures);
         },
         [](const char*) {});
 }

@@ -126,6 +126,8 @@ protected:
     void withdrawRule() { m_ruleSupported.store(false); }
 
 private:
+    /** GET of one of the rule's reads; the transport's result. */
+    int sendRead(const std::string& path, std::string& reply) const;
     /** An error reply to one of the rule's reads says that the camera lacks the rule. */
     bool errorReplyWithdraws(const std::string& reply) const;
     // Parameter reply.
@@ -167,6 +169,9 @@ private:
      *  the camera's nor written over them; once one has, the camera has the rule. Settings side
      *  only. */
     bool m_holdsCameraValues = false;
+    /** The host's figure values of a settings call that came while the camera could not be
+     *  read: their looks go to the camera's figures at its first read. */
+    std::optional<std::vector<std::string>> m_pendingHostLooks;
     RuleValues m_values;
     std::unique_ptr<FigureSet> m_figures;
     /** The active switch's value before this rule's own active-setting change, until the
