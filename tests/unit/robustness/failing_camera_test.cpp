@@ -46,6 +46,9 @@ enum class Camera
     wrongPassword,
     /** Its web server answers the Digest challenge; its CGI never answers a signed request. */
     silentCgi,
+    /** Its web server answers the Digest challenge, then each signed request 502 once its own
+     *  wait for the CGI ends: 0.8 s over HTTP, 3 s over HTTPS. */
+    lateServerErrors,
 };
 
 struct Row
@@ -95,16 +98,18 @@ public:
                 break;
             case Camera::wrongPassword:
             case Camera::silentCgi:
+            case Camera::lateServerErrors:
             {
                 test::CameraOptions options;
                 options.https = https;
                 m_simulator = std::make_unique<test::CameraSimulator>(options);
+                test::Rule failure;
                 if (kind == Camera::silentCgi)
-                {
-                    test::Rule silence;
-                    silence.reply.fault = test::Fault::neverAnswer;
-                    m_simulator->addRule(silence);
-                }
+                    failure.reply.fault = test::Fault::neverAnswer;
+                else if (kind == Camera::lateServerErrors)
+                    failure.reply = {502, "", https ? 3000ms : 800ms};
+                if (kind != Camera::wrongPassword)
+                    m_simulator->addRule(failure);
                 break;
             }
         }
@@ -153,6 +158,11 @@ TEST_P(FailingCamera, OneOperationCostsAtMostTwoFailedCalls)
         timed([&] { first = agent->setSettings(kx::host::makeStringMap(nlohmann::json::object()).get()); });
     ASSERT_TRUE(first.isOk() && first.value());
     EXPECT_LE(firstCall.count(), bound.count());
+    // Each server error is the rule's own, until the camera has cost what a silent one costs.
+    if (row.camera == Camera::lateServerErrors)
+    {
+        EXPECT_EQ(kx::host::toJson(first.value()->errors()).size(), 15u);
+    }
     const auto values = kx::host::makeStringMap(kx::host::toJson(first.value()->values()));
     const std::size_t loginsBefore = camera.failedLogins();
     const std::size_t requestsBefore = camera.requests();
@@ -188,7 +198,11 @@ INSTANTIATE_TEST_SUITE_P(Operations, FailingCamera, ::testing::Values(
     Row{"WrongPasswordSettingsOverHttps", true, 0, Operation::settings, Camera::wrongPassword},
     // Each call that got no answer to a signed request tries once more: a challenge and a signed
     // request again, and another time-out.
-    Row{"SilentCgiSettingsOverHttp", false, 0, Operation::settings, Camera::silentCgi, 8, 4}),
+    Row{"SilentCgiSettingsOverHttp", false, 0, Operation::settings, Camera::silentCgi, 8, 4},
+    // However many server errors, and however late each comes: no longer than a silent camera.
+    Row{"LateServerErrorsSettingsOverHttp", false, 0, Operation::settings, Camera::lateServerErrors, 10, 4},
+    Row{"LateServerErrorsCurrentSettingsOverHttps", true, 0, Operation::currentSettings,
+        Camera::lateServerErrors}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 /** What every rule of the test cameras holds: its limits and a configuration away from its
@@ -337,9 +351,14 @@ const RestartPlugin kAdvancedRestart{3, kAdvancedRules, "Smoker.enable", "smokeP
     {{"smallFireParam", "enableFlag=1\nalarmInterval=30\nsensitivity=3\nalarmOut=1\nregionCount=1\n"
         "regionBegin=1\nmotionDetectionAreaCount=1\nmotionDetectionAction=cover\n"
         "motionDetectionAreaBegin=1\ntopX=96\ntopY=120\nwidth=192\nheight=120\n"
-        "motionDetectionAreaEnd=1\nregionEnd=1\n"}},
+        "motionDetectionAreaEnd=1\nregionEnd=1\n"},
+        {"smokeParam", "enableFlag=1\nalarmInterval=30\nalarmOut=1\nregionCount=2\nregionBegin=1\n"
+            "pointCount=3\npointBegin=1\npointX=12.5\npointY=25\nnext_pointURL=2\npointX=62.5\npointY=25\n"
+            "next_pointURL=3\npointX=50\npointY=75\npointEnd=3\nnext_regionURL=2\npointCount=3\npointBegin=1\n"
+            "pointX=20\npointY=20\nnext_pointURL=2\npointX=80\npointY=20\nnext_pointURL=3\npointX=50\n"
+            "pointY=80\npointEnd=3\nregionEnd=2\n"}},
     {{"event.fireSpot.enable", "false"}, {"Smoker.sensitivity", "4"}},
-    {"FireSpot.box1.figure"},
+    {"FireSpot.box1.figure", "Smoker.polygon2.figure"},
     {},
     {{"tns1:RuleEngine/SmallFireDetector/IsSmallFire", "State", "1"},
         {"tns1:RuleEngine/FireSmokeDetector/IsFireSmoke", "State", "true"},
@@ -381,15 +400,18 @@ struct MissedRow
     /** 0: the camera cannot be reached, its connections close unanswered. Else its web server
      *  answers the Digest challenge, then every signed read with this status. */
     int serverStatus = 0;
-    /** Only the first rule's parameter reads fail. */
-    bool firstRuleOnly = false;
-    /** What the answers say of the first rule's failed read. */
+    /** The CGI types whose parameter reads fail, each as often; empty: every read. */
+    std::vector<const char*> failingTypes{};
+    /** What the answers say of the first rule's failed read, where every read fails. */
     const char* firstError = "Post Get Request Fail";
+    bool https = false;
+    /** What the first answer names where only some types fail. */
+    std::map<std::string, std::string> named{};
 };
 
 std::ostream& operator<<(std::ostream& stream, const MissedRow& row) { return stream << row.name; }
 
-test::Rule outageOf(const MissedRow& row)
+void startOutage(test::CameraSimulator& camera, const MissedRow& row)
 {
     test::Rule fault;
     fault.times = row.failingRequests;
@@ -397,13 +419,61 @@ test::Rule outageOf(const MissedRow& row)
     {
         fault.reply.fault = test::Fault::closeWithoutAnswer;
         fault.beforeAuth = true;
-        return fault;
+        camera.addRule(fault);
+        return;
     }
     fault.reply.status = row.serverStatus;
     fault.action = "get";
-    if (row.firstRuleOnly)
-        fault.type = row.plugin->firstParamType;
-    return fault;
+    if (row.failingTypes.empty())
+        camera.addRule(fault);
+    for (const char* type: row.failingTypes)
+    {
+        fault.type = type;
+        camera.addRule(fault);
+    }
+}
+
+test::CameraOptions transportOf(const MissedRow& row)
+{
+    test::CameraOptions options;
+    options.https = row.https;
+    return options;
+}
+
+/** The host's store: what an earlier agent showed of the camera, with the user's choices of
+ *  what the camera never holds. */
+nlohmann::json storedValues(const test::CameraSimulator& camera, const RestartPlugin& plugin)
+{
+    nlohmann::json stored;
+    {
+        const auto earlier = agentOn(camera, plugin.index);
+        EXPECT_TRUE(earlier);
+        if (!earlier)
+            return stored;
+        stored = settingsCall(*earlier, nlohmann::json::object()).values;
+    }
+    EXPECT_EQ(stored.value(plugin.firstEnable, ""), "true");
+    for (const auto& [name, value]: plugin.hostChoices)
+        stored[name] = value;
+    for (const char* figure: plugin.recolouredFigures)
+    {
+        const std::string drawn = stored.value(figure, "");
+        EXPECT_NE(drawn.find("\"points\""), std::string::npos) << "the camera holds no " << figure;
+        stored[figure] = test::withLooks(drawn, "#123456", /*shown*/ true);
+    }
+    return stored;
+}
+
+/** The host's values of a restart: the store, or what differs from the camera's in it. */
+nlohmann::json sentValues(const MissedRow& row, const nlohmann::json& stored)
+{
+    nlohmann::json sent = stored;
+    if (row.hostDiffers)
+    {
+        for (const auto& [name, value]: row.plugin->cameraDifferences)
+            sent[name] = value;
+    }
+    return sent;
 }
 
 class CameraMissedAtCreation: public ::testing::TestWithParam<MissedRow>
@@ -423,38 +493,18 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
 {
     const MissedRow& row = GetParam();
     const RestartPlugin& plugin = *row.plugin;
-    const auto healthy = holdingCamera();
-    const auto missed = holdingCamera();
+    const auto healthy = holdingCamera(transportOf(row));
+    const auto missed = holdingCamera(transportOf(row));
     for (const auto& [type, params]: plugin.cameraParams)
     {
         healthy->setParams(type, params);
         missed->setParams(type, params);
     }
-    // The host's store: what an earlier agent showed of the camera, with the user's choices of
-    // what the camera never holds.
-    nlohmann::json stored;
-    {
-        const auto earlier = agentOn(*healthy, plugin.index);
-        ASSERT_TRUE(earlier);
-        stored = settingsCall(*earlier, nlohmann::json::object()).values;
-    }
-    ASSERT_EQ(stored.value(plugin.firstEnable, ""), "true");
-    for (const auto& [name, value]: plugin.hostChoices)
-        stored[name] = value;
-    for (const char* figure: plugin.recolouredFigures)
-    {
-        const std::string drawn = stored.value(figure, "");
-        ASSERT_NE(drawn.find("\"points\""), std::string::npos) << "the camera holds no " << figure;
-        stored[figure] = test::withLooks(drawn, "#123456", /*shown*/ true);
-    }
-    nlohmann::json sent = stored;
-    if (row.hostDiffers)
-    {
-        for (const auto& [name, value]: plugin.cameraDifferences)
-            sent[name] = value;
-    }
+    const nlohmann::json stored = storedValues(*healthy, plugin);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const nlohmann::json sent = sentValues(row, stored);
 
-    missed->addRule(outageOf(row));
+    startOutage(*missed, row);
 
     std::vector<std::string> writes[2];
     for (auto* camera: {healthy.get(), missed.get()})
@@ -479,8 +529,8 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
         if (!down)
         {
             nlohmann::json named = nlohmann::json::object();
-            if (isMissed && row.firstRuleOnly)
-                named[plugin.firstEnable] = row.firstError;
+            if (isMissed)
+                named = row.named;
             EXPECT_EQ(first.errors, named);
             EXPECT_EQ(second.errors, nlohmann::json::object());
         }
@@ -492,11 +542,13 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
             {
                 EXPECT_EQ(answer->errors.size(), plugin.rules) << answer->errors.dump();
                 EXPECT_EQ(answer->errors.value(plugin.firstEnable, ""), row.firstError);
-                const std::string status = ":Error,return=" + std::to_string(row.serverStatus);
+                // HTTPS fails every status alike.
+                const std::string end = row.https
+                    ? "Post Get Request Fail" : ":Error,return=" + std::to_string(row.serverStatus);
                 for (const auto& [name, text]: answer->errors.items())
                 {
                     EXPECT_TRUE(stored.contains(name)) << name;
-                    EXPECT_TRUE(row.serverStatus == 0 || endsWith(text.get<std::string>(), status)) << text;
+                    EXPECT_TRUE(row.serverStatus == 0 || endsWith(text.get<std::string>(), end)) << text;
                 }
             }
             EXPECT_EQ(second.values, changed);
@@ -516,6 +568,33 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
     EXPECT_EQ(writes[1], row.failingRequests < 0 ? std::vector<std::string>() : writes[0]);
 }
 
+// The camera answers again after a restart in an outage, and the host's next call asks for current
+// settings (the user opens the dialog): the answer is the host's store, the camera's values with
+// the looks and switches that the user chose. The rules the user silenced stay silent.
+TEST_P(CameraMissedAtCreation, CurrentSettingsOnceItAnswersKeepTheUsersChoices)
+{
+    const MissedRow& row = GetParam();
+    const RestartPlugin& plugin = *row.plugin;
+    const auto camera = holdingCamera(transportOf(row));
+    for (const auto& [type, params]: plugin.cameraParams)
+        camera->setParams(type, params);
+    const nlohmann::json stored = storedValues(*camera, plugin);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+
+    startOutage(*camera, row);
+    const auto agent = agentOn(*camera, plugin.index);
+    ASSERT_TRUE(agent);
+    settingsCall(*agent, sentValues(row, stored));
+    camera->clearRules();
+
+    const auto current = currentSettings(*agent);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->values, stored);
+    EXPECT_EQ(current->errors, nlohmann::json::object());
+    EXPECT_EQ(current->sections, plugin.rules);
+    EXPECT_EQ(reportedEvents(*agent, plugin.notices), plugin.reportedEvents);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cameras, CameraMissedAtCreation, ::testing::Values(
     // The creation's two failed calls end its reads: it reads nothing.
     MissedRow{"FirstConnectionsFail", 2},
@@ -525,13 +604,24 @@ INSTANTIATE_TEST_SUITE_P(Cameras, CameraMissedAtCreation, ::testing::Values(
     MissedRow{"AdvancedFirstConnectionsFail", 2, &kAdvancedRestart},
     MissedRow{"AdvancedDownThroughout", -1, &kAdvancedRestart},
     // A camera still booting, or a proxy whose backend is down: no rule is withdrawn.
-    MissedRow{"ServerErrorsThroughout", -1, &kIntelligentRestart, false, 503, false,
+    MissedRow{"ServerErrorsThroughout", -1, &kIntelligentRestart, false, 503, {},
         "GetPerimeterParam:Error,return=503"},
-    MissedRow{"AdvancedServerErrorsThroughout", -1, &kAdvancedRestart, false, 503, false,
+    MissedRow{"AdvancedServerErrorsThroughout", -1, &kAdvancedRestart, false, 503, {},
         "GetSmokeParam:Error,return=503"},
+    MissedRow{"DownThroughoutOverHttps", -1, &kIntelligentRestart, false, 0, {}, "Post Get Request Fail", true},
+    MissedRow{"ServerErrorsThroughoutOverHttps", -1, &kIntelligentRestart, false, 503, {},
+        "Post Get Request Fail", true},
+    MissedRow{"AdvancedDownThroughoutOverHttps", -1, &kAdvancedRestart, false, 0, {}, "Post Get Request Fail",
+        true},
+    MissedRow{"AdvancedServerErrorsThroughoutOverHttps", -1, &kAdvancedRestart, false, 503, {},
+        "Post Get Request Fail", true},
     // The creation's read and the first call's: every other rule's values are the camera's.
-    MissedRow{"OneRuleServerErrorTwice", 2, &kIntelligentRestart, false, 500, true,
-        "GetPerimeterParam:Error,return=500"}),
+    MissedRow{"OneRuleServerErrorTwice", 2, &kIntelligentRestart, false, 500, {"perimeterParam"}, "", false,
+        {{"Intrusion.enable", "GetPerimeterParam:Error,return=500"}}},
+    // Quick server errors of two CGI types keep every other rule going.
+    MissedRow{"TwoRulesServerErrorTwice", 2, &kIntelligentRestart, false, 500, {"perimeterParam", "tripWireParam"},
+        "", false, {{"Intrusion.enable", "GetPerimeterParam:Error,return=500"},
+            {"LineCrossing.enable", "GetTripWireParam:Error,return=500"}}}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 struct MidLifeRow
