@@ -432,3 +432,80 @@ TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
     EXPECT_EQ(steps[5].value("answered", false), true);
     EXPECT_EQ(sections(steps[5]), kRules);
 }
+
+// The host restarts while the camera answers 503 to every read, or drops every connection, and
+// stores the looks of two figures and a silenced rule. Once the camera answers again, the host's
+// first request is current settings: the answer holds the user's looks and switch beside the
+// camera's values, over plain HTTP and HTTPS.
+TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
+{
+    namespace test = nx::vms_server_plugins::analytics::test;
+    struct Case
+    {
+        const char* name;
+        bool https;
+        int status; //< 0: the connections close unanswered.
+        int failingRequests; //< The creation's and the first settings call's.
+    };
+    const Case cases[] = {
+        {"server errors over HTTP", false, 503, 45},
+        {"server errors over HTTPS", true, 503, 45},
+        {"dropped connections over HTTP", false, 0, 4},
+        {"dropped connections over HTTPS", true, 0, 4},
+    };
+    for (const Case& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        test::CameraOptions options;
+        options.https = c.https;
+        options.applySetsToStore = true;
+        options.fallbackReply = {200, "alarmOutCount=2\nmaxRegionNum=4\nenableFlag=1\nalarmInterval=30\n"
+            "regionCount=1\nregionBegin=1\npointCount=3\npointBegin=1\npointX=12.5\npointY=25\n"
+            "next_pointURL=2\npointX=62.5\npointY=25\nnext_pointURL=3\npointX=50\npointY=75\npointEnd=3\n"
+            "regionEnd=1\n"};
+        CameraSimulator camera(options);
+        camera.setParams("tripWireParam", "enableFlag=1\nregionCount=1\nregionBegin=1\nisBidirection=0\n"
+            "triggerDirection=2\nlineCrossStartX=12.5\nlineCrossStartY=25\nlineCrossEndX=87.5\n"
+            "lineCrossEndY=75\nregionEnd=1\n");
+        const std::vector<std::string> agent{"run", "0", "--url", camera.deviceUrl(1), "--login", "admin",
+            "--password", "admin123"};
+        std::vector<std::string> arguments = agent;
+        arguments.insert(arguments.end(), {"settings", "-"});
+        const auto before = runCli(arguments);
+        ASSERT_EQ(before.status, 0);
+        nlohmann::json stored = nlohmann::json::parse(before.out.substr(before.out.find('\n') + 1))["response"]["values"];
+        stored["Intrusion.polygon1.figure"] =
+            test::withLooks(stored.value("Intrusion.polygon1.figure", ""), "#123456", /*shown*/ true);
+        stored["LineCrossing.line1.figure"] =
+            test::withLooks(stored.value("LineCrossing.line1.figure", ""), "#00ff00", /*shown*/ true);
+        stored["event.intrusion.enable"] = "false";
+
+        test::Rule outage;
+        outage.times = c.failingRequests;
+        if (c.status == 0)
+        {
+            outage.reply.fault = test::Fault::closeWithoutAnswer;
+            outage.beforeAuth = true;
+        }
+        else
+        {
+            outage.action = "get";
+            outage.reply.status = c.status;
+        }
+        camera.addRule(outage);
+        const ScratchDir dir;
+        arguments = agent;
+        arguments.insert(arguments.end(), {"settings", dir.write("stored.json", stored.dump()), "current-settings"});
+        const auto run = runCli(arguments);
+        EXPECT_EQ(run.status, 0);
+        std::vector<nlohmann::json> steps;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);)
+            steps.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false));
+        ASSERT_EQ(steps.size(), 3u) << run.out;
+        EXPECT_EQ(steps[1]["response"]["values"], stored);
+        EXPECT_EQ(steps[1]["response"]["errors"].size(), 15u) << steps[1].dump();
+        EXPECT_EQ(steps[2].value("answered", false), true) << steps[2].dump();
+        EXPECT_EQ(steps[2]["response"]["values"], stored);
+    }
+}
