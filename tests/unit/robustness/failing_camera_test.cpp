@@ -1,11 +1,12 @@
 // A camera that fails its calls (no answer, refuses the login) costs one host operation two call
 // time-outs (four over HTTP when its web server answers the challenge but its CGI never answers)
-// and two failed logins at most, however many rules the operation reads or writes; a new agent,
-// whether or not the camera could be read when it was made, never costs the user's configuration,
-// what only the host holds included, and every rule that could not read or write is named in the
-// settings answer; a failing web server (5xx) withdraws no rule, nor does any error reply to a
-// rule the camera has sent; a healthy camera on a long link, or slow to answer, keeps every
-// setting: through the built module, as the host calls it.
+// and two failed logins at most, however many rules the operation reads or writes, and its
+// server errors, however late, no more than that; a new agent, whether or not the camera could
+// be read when it was made, never costs the user's configuration, what only the host holds
+// included, and every rule that could not read or write is named in the settings answer; a
+// failing web server (5xx) withdraws no rule, nor does any error reply to a rule the camera has
+// sent; a healthy camera on a long link, or slow to answer, keeps every setting: through the
+// built module, as the host calls it.
 
 #include <chrono>
 #include <functional>

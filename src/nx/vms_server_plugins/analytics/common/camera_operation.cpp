@@ -11,8 +11,9 @@ namespace {
 /** Failed calls to one camera after which an operation stops calling it. */
 constexpr std::size_t kFailedCallsToGiveUp = 2;
 
-/** The waiting on failures, in calls that get no answer, past which it stops calling it: then
- *  one call more costs at most the second failed call's time. */
+/** The waiting on failures and server errors, in calls that get no answer, past which it stops
+ *  calling the camera: the last call let through then costs at most what a second failed call
+ *  would, so the whole stays within two of them. */
 constexpr double kSilentCallsToGiveUp = 1.0;
 
 // A plain pointer: nothing of the module has to run when a host thread ends.
