@@ -114,12 +114,12 @@ TEST(TransportOperation, ServerErrorsCountTheTimeTheyTake)
     };
     const auto late = [](HostileAnswer answer)
     {
-        answer.delay = 550ms;
+        answer.delay = 520ms;
         return answer;
     };
     const Case cases[] = {
         {"quick server errors", HostileCamera::reply(503, ""), 6, 0},
-        // 1.65 s after three, 2.2 s after the fourth.
+        // 1.56 s after three, 2.08 s after the fourth.
         {"late server errors", late(HostileCamera::reply(502, "")), 4, 2},
         {"late answers", late(HostileCamera::reply(200, "a=1\n")), 6, 0},
         {"late refusals", late(HostileCamera::reply(404, "")), 6, 0},
