@@ -30,6 +30,16 @@ Run runCli(const std::vector<std::string>& arguments)
     return {result.exitCode, result.out};
 }
 
+/** The CLI's output, a JSON value per line (discarded where a line is not JSON). */
+std::vector<nlohmann::json> jsonLines(const std::string& out)
+{
+    std::vector<nlohmann::json> parsed;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);)
+        parsed.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false));
+    return parsed;
+}
+
 /** A scratch folder of the test, removed at its end. */
 class ScratchDir
 {
@@ -377,14 +387,6 @@ TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
     CameraSimulator camera(options);
     const std::vector<std::string> agent{"run", "0", "--url", camera.deviceUrl(1), "--login", "admin",
         "--password", "admin123"};
-    const auto lines = [](const std::string& out)
-    {
-        std::vector<nlohmann::json> parsed;
-        std::istringstream stream(out);
-        for (std::string line; std::getline(stream, line);)
-            parsed.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false));
-        return parsed;
-    };
     const auto sections = [](const nlohmann::json& step)
     {
         const nlohmann::json& model = step["response"]["model"];
@@ -393,7 +395,7 @@ TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
 
     std::vector<std::string> arguments = agent;
     arguments.insert(arguments.end(), {"settings", "-"});
-    const auto before = lines(runCli(arguments).out);
+    const auto before = jsonLines(runCli(arguments).out);
     ASSERT_EQ(before.size(), 2u);
     const nlohmann::json stored = before[1]["response"]["values"];
     ASSERT_EQ(stored.value("Intrusion.alarmInterval", ""), "30");
@@ -415,7 +417,7 @@ TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
         "settings", storedFile, "current-settings"});
     const auto run = runCli(arguments);
     EXPECT_EQ(run.status, 0);
-    const auto steps = lines(run.out);
+    const auto steps = jsonLines(run.out);
     ASSERT_EQ(steps.size(), 6u) << run.out;
 
     const nlohmann::json& first = steps[1];
@@ -498,10 +500,7 @@ TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
         arguments.insert(arguments.end(), {"settings", dir.write("stored.json", stored.dump()), "current-settings"});
         const auto run = runCli(arguments);
         EXPECT_EQ(run.status, 0);
-        std::vector<nlohmann::json> steps;
-        std::istringstream lines(run.out);
-        for (std::string line; std::getline(lines, line);)
-            steps.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false));
+        const auto steps = jsonLines(run.out);
         ASSERT_EQ(steps.size(), 3u) << run.out;
         EXPECT_EQ(steps[1]["response"]["values"], stored);
         EXPECT_EQ(steps[1]["response"]["errors"].size(), 15u) << steps[1].dump();

@@ -1,5 +1,8 @@
 #include "camera_request.h"
 
+#include <charconv>
+#include <system_error>
+
 #include <nx/kit/debug.h>
 
 #include "camera_transport.h"
@@ -36,9 +39,10 @@ bool isServerErrorReply(const std::string& reply)
     const std::string_view marker(kErrorReplyMarker);
     if (reply.size() != marker.size() + 3 || reply.compare(0, marker.size(), marker) != 0)
         return false;
-    const std::string_view status = std::string_view(reply).substr(marker.size());
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    return status[0] == '5' && isDigit(status[1]) && isDigit(status[2]);
+    int status = 0;
+    const char* const end = reply.data() + reply.size();
+    const auto parsed = std::from_chars(reply.data() + marker.size(), end, status);
+    return parsed.ec == std::errc() && parsed.ptr == end && isServerErrorStatus(status);
 }
 
 bool isRefusalStatus(int status)

@@ -628,7 +628,7 @@ CallOutcome outcomeOf(const Call& call)
         return CallOutcome::noAnswer;
     if (call.credentialsRefused)
         return CallOutcome::refusedCredentials;
-    if (call.lastStatus >= 500 && call.lastStatus <= 599)
+    if (isServerErrorStatus(call.lastStatus))
         return CallOutcome::serverError;
     return CallOutcome::answered;
 }

@@ -12,6 +12,12 @@ namespace nx::vms_server_plugins::analytics {
 /** Opens a camera's error reply, and our reply for a non-200 answer over plain HTTP. */
 inline constexpr char kErrorReplyMarker[] = "Error,return=";
 
+/** The camera's web server failed (500 to 599), which says nothing of what the camera has. */
+inline bool isServerErrorStatus(int status)
+{
+    return status >= 500 && status <= 599;
+}
+
 /** The error reply that plain HTTP makes of a status other than 200 and 401. */
 std::string statusErrorReply(int status);
 
