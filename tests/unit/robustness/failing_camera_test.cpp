@@ -633,6 +633,7 @@ struct MidLifeRow
     std::vector<const char*> refusedReads;
     /** Rules that a change of every rule names while the camera answers so. */
     std::size_t namedInChange;
+    bool https = false;
 };
 
 std::ostream& operator<<(std::ostream& stream, const MidLifeRow& row) { return stream << row.name; }
@@ -657,7 +658,9 @@ std::size_t supportedTypes(ConsumingDeviceAgent& agent)
 TEST_P(ErrorReplyMidLife, NeverWithdrawsARuleTheCameraHasSent)
 {
     const MidLifeRow& row = GetParam();
-    const auto camera = holdingCamera();
+    test::CameraOptions options;
+    options.https = row.https;
+    const auto camera = holdingCamera(options);
     const auto agent = agentOn(*camera);
     ASSERT_TRUE(agent);
     const Answer first = settingsCall(*agent, nlohmann::json::object());
@@ -696,7 +699,8 @@ TEST_P(ErrorReplyMidLife, NeverWithdrawsARuleTheCameraHasSent)
 
 INSTANTIATE_TEST_SUITE_P(Cameras, ErrorReplyMidLife, ::testing::Values(
     MidLifeRow{"ServerErrorsToEveryRequest", 503, {}, kIntelligentRules},
-    MidLifeRow{"RefusesTwoRulesItHasSent", 404, {"perimeterParam", "tripWireParam"}, 0}),
+    MidLifeRow{"RefusesTwoRulesItHasSent", 404, {"perimeterParam", "tripWireParam"}, 0},
+    MidLifeRow{"RefusesTwoRulesItHasSentOverHttps", 404, {"perimeterParam", "tripWireParam"}, 0, true}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // A write the camera refuses is named in the answer, by the rule's enable switch and the

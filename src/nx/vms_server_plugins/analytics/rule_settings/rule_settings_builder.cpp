@@ -354,14 +354,15 @@ int RuleSettingsBuilder::sendRead(const std::string& path, std::string& reply) c
 {
     int status = 0;
     const int result = sendCameraRequest(m_connection, path, reply, /*timeoutSeconds*/ 0, &status);
-    // HTTPS fails every status but 200, while plain HTTP passes the camera's refusal on: a read
-    // that may withdraw the rule takes it the same way on both.
-    if (result != 0 && m_connection.isHttps && isRefusalStatus(status) && !m_holdsCameraValues)
-    {
-        reply = statusErrorReply(status);
-        return 0;
-    }
-    return result;
+    // HTTPS fails every status but 200, while plain HTTP passes the camera's refusal on: a
+    // refusal that withdraws the rule does so the same way on both.
+    if (result == 0 || !m_connection.isHttps || !isRefusalStatus(status))
+        return result;
+    std::string refusal = statusErrorReply(status);
+    if (!errorReplyWithdraws(refusal))
+        return result;
+    reply = std::move(refusal);
+    return 0;
 }
 
 int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
