@@ -315,7 +315,7 @@ TEST(BehaviourRules, LimitTypeOfSmartMotion)
 {
     struct Case { const char* reply; const char* shown; const char* sent; };
     const Case cases[] = {
-        {"", "SmartMotion.limitType.close", "&targetTypeEnable=0&targetType=0"},
+        {"enableFlag=0\n", "SmartMotion.limitType.close", "&targetTypeEnable=0&targetType=0"},
         {"targetTypeEnable=0\ntargetType=2\n", "SmartMotion.limitType.close",
             "&targetTypeEnable=0&targetType=2"},
         {"targetTypeEnable=1\ntargetType=7\n", "SmartMotion.limitType.car",

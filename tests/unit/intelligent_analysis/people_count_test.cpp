@@ -145,13 +145,21 @@ TEST(PeopleCount, CountingLineTakesTheHostsLooks)
 
 TEST(PeopleCount, ScheduleReply)
 {
-    struct Case { const char* name; std::string reply; std::string schedule; const char* log; };
+    struct Case
+    {
+        const char* name;
+        std::string reply;
+        std::string schedule;
+        const char* log;
+        int result = 0;
+    };
     const std::string entry0 = "&weekDayCount=1&weekDayBegin=1&weekDay=3&startTime=60&endTime=120"
         "&weekDayEnd=1";
     const Case cases[] = {
         {"no end time", "weekDayCount=7\nweekDayBegin=1\nweekDay=1\nstartTime=0\nendTime=0\n",
             "&weekDayCount=0", nullptr},
-        {"empty reply", "", "&weekDayCount=0", nullptr},
+        // No key of the rule: a failed read that takes nothing.
+        {"empty reply", "", "&weekDayCount=0", nullptr, -1},
         {"fields before any cursor fill the first entry",
             "weekDayCount=1\nweekDay=3\nstartTime=60\nendTime=120\n", entry0, nullptr},
         {"cursor 0 skips fields",
@@ -175,7 +183,7 @@ TEST(PeopleCount, ScheduleReply)
         SCOPED_TRACE(c.name);
         OpenPeopleCount rule;
         LogCapture log;
-        ASSERT_EQ(rule.parseGetReqCommand(c.reply), 0);
+        ASSERT_EQ(rule.parseGetReqCommand(c.reply), c.result);
         const std::string url = rule.buildSetReqUrl();
         EXPECT_EQ(url.substr(url.find("&weekDayCount=")), c.schedule);
         if (c.log)

@@ -135,7 +135,7 @@ TEST(Retrograde, LimitTypeFromTheCameraAndBack)
 TEST(Retrograde, SensitivityAndSnapshotAreNotItsKeys)
 {
     OpenRetrograde rule;
-    ASSERT_EQ(rule.parseGetReqCommand("sensitivity=3\nalarmSnap=1\n"), 0);
+    ASSERT_EQ(rule.parseGetReqCommand("enableFlag=0\nsensitivity=3\nalarmSnap=1\n"), 0);
     const std::string url = rule.buildSetReqUrl();
     EXPECT_EQ(url.find("sensitivity"), std::string::npos) << url;
     EXPECT_EQ(url.find("alarmSnap"), std::string::npos) << url;

@@ -77,7 +77,10 @@ struct ReplyCase
 TEST(RuleReplyReader, StopsAtCursorsAndNeverLeavesTheArrays)
 {
     const ReplyCase cases[] = {
-        {"empty", "", 0, "", 0, 0},
+        // No line names a key of the rule: nothing is read.
+        {"empty", "", -1, "parseGetReqCommand no value of the rule, urlResponse:\"\"", 0, 0},
+        {"a page", "<html>\r\n<body>regionCount=3</body>\r\n</html>\r\n", -1,
+            "urlResponse:\"<html>  <body>regionCount=3</body>  </html>  \"", 0, 0},
         {"error reply", "Error,return=404", -1,
             "[instrusion_setting_builder] InstrusionSettingsBuilder::parseGetReqCommand "
             "urlResponse fail, urlResponse:Error,return=404", 0, 0},
@@ -125,6 +128,59 @@ TEST(RuleReplyReader, StopsAtCursorsAndNeverLeavesTheArrays)
         EXPECT_EQ(rule.values().sensitivity, 1); //< Never reached past a stop.
         // Whatever was read, the set request stays within the arrays.
         EXPECT_FALSE(rule.buildSetReqUrl().empty());
+    }
+}
+
+// A camera whose application is not up yet answers with nothing or with its web server's page:
+// that says nothing of the rule. The rule keeps every value it read (figures and schedule
+// included) and its place, and one that holds none reads again at the next settings call.
+TEST(RuleReplyReader, AReplyWithNoneOfItsKeysIsAFailedRead)
+{
+    const std::string held = "enableFlag=1\nsensitivity=3\nregionCount=1\nregionBegin=1\n"
+        "pointCount=3\npointBegin=1\npointX=10\npointY=10\nnext_pointURL=2\npointX=90\npointY=10\n"
+        "next_pointURL=3\npointX=50\npointY=90\npointEnd=3\nregionEnd=1\nweekDayCount=1\n"
+        "weekDayBegin=1\nweekDay=2\nstartTime=28800\nendTime=64800\nweekDayEnd=1\n";
+    struct Case { const char* name; std::string reply; std::string quoted; };
+    const Case cases[] = {
+        {"empty body", "", "\"\""},
+        {"starting page", "<!DOCTYPE html>\n<html><head><title>Camera</title></head>\n"
+            "<body>System is starting, please wait</body></html>\n",
+            "\"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\""},
+        {"blank lines", "\r\n\r\n", "\"    \""},
+    };
+    const std::string failure = "x;GetPerimeterParam:the camera's reply holds none of Intrusion's values: ";
+    for (const Case& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        CameraSimulator camera;
+        const std::string read = "/cgi-bin/param.cgi?action=get&type=perimeterParam&cameraID=1";
+        camera.setParams("perimeterParam", c.reply);
+        OpenIntrusion rule;
+        rule.setDeviceInfo(connectionTo(camera));
+        const std::string starting = rule.buildSetReqUrl();
+        std::string error = "x;";
+        EXPECT_EQ(rule.postGetReqCommand(error), -1);
+        EXPECT_EQ(error, failure + c.quoted);
+        EXPECT_EQ(rule.buildSetReqUrl(), starting);
+        const std::size_t reads = camera.countRequests(read);
+        error.clear();
+        EXPECT_EQ(rule.readCameraValuesIfMissing(error), -1);
+        EXPECT_GT(camera.countRequests(read), reads) << "it reads again";
+
+        camera.setParams("perimeterParam", held);
+        ASSERT_EQ(rule.readCameraValuesIfMissing(error), 0);
+        const std::string written = rule.buildSetReqUrl();
+        EXPECT_NE(written.find("&weekDayCount=1&weekDayBegin=1&weekDay=2&startTime=28800&endTime=64800"),
+            std::string::npos) << written;
+
+        camera.setParams("perimeterParam", c.reply);
+        error = "x;";
+        EXPECT_EQ(rule.postGetReqCommand(error), -1);
+        EXPECT_EQ(error, failure + c.quoted);
+        EXPECT_TRUE(rule.isRuleSupported());
+        EXPECT_EQ(rule.buildSetReqUrl(), written);
+        error.clear();
+        EXPECT_EQ(rule.readCameraValuesIfMissing(error), 0) << "it holds the camera's values";
     }
 }
 

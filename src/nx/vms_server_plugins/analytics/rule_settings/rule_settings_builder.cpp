@@ -10,6 +10,7 @@
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/camera_request.h>
 #include <nx/vms_server_plugins/analytics/common/camera_transport.h>
+#include <nx/vms_server_plugins/analytics/common/host_text.h>
 #include <nx/vms_server_plugins/analytics/common/notification_envelope.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
 #include <nx/vms_server_plugins/analytics/common/region_query.h>
@@ -27,6 +28,19 @@ namespace {
 constexpr char kPostGetFail[] = "Post Get Request Fail";
 constexpr char kPostGetAbilityFail[] = "Post Get Ability Request Fail";
 constexpr char kPostSetFail[] = "Post Set Request Fail";
+
+/** Of a reply quoted in a text: enough to tell a page from another, not a page. */
+constexpr std::size_t kQuotedReplyBytes = 64;
+
+/** The reply's start in quotes, on one line: each control byte (a line break) as a blank. */
+std::string quotedStart(const std::string& reply)
+{
+    std::string start(cutAtCharacter(reply, kQuotedReplyBytes));
+    const bool cut = start.size() < reply.size();
+    std::replace_if(start.begin(), start.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    return "\"" + start + (cut ? "...\"" : "\"");
+}
 
 /** A whole day, the end of a day's schedule entry. */
 constexpr int kSecondsPerDay = 24 * 60 * 60;
@@ -381,14 +395,21 @@ int RuleSettingsBuilder::postGetReqCommand(std::string& errorText)
                 return -1;
             }
             onRequestAnswered("postGetReqCommand", path, reply);
-            const int result = parseGetReqCommand(reply);
-            if (result != 0)
+            switch (readParamReply(reply))
             {
-                if (errorReplyWithdraws(reply))
-                    withdrawRule();
-                errorText += std::string(m_d.getLabel) + reply;
+                case ParamReply::read:
+                    return 0;
+                case ParamReply::errorReply:
+                    if (errorReplyWithdraws(reply))
+                        withdrawRule();
+                    errorText += std::string(m_d.getLabel) + reply;
+                    return -1;
+                case ParamReply::noneOfItsValues:
+                    errorText += std::string(m_d.getLabel) + "the camera's reply holds none of "
+                        + m_d.prefix + "'s values: " + quotedStart(reply);
+                    return -1;
             }
-            return result;
+            return -1;
         },
         -1);
 }
@@ -478,34 +499,45 @@ int RuleSettingsBuilder::parseGetAbilityReqCommand(const std::string& reply)
 
 int RuleSettingsBuilder::parseGetReqCommand(const std::string& reply)
 {
+    return readParamReply(reply) == ParamReply::read ? 0 : -1;
+}
+
+RuleSettingsBuilder::ParamReply RuleSettingsBuilder::readParamReply(const std::string& reply)
+{
     if (isErrorReply(reply))
     {
         log() << m_d.className << "::parseGetReqCommand urlResponse fail, urlResponse:" << reply;
-        return -1;
+        return ParamReply::errorReply;
     }
 
     m_figures->beginReply();
     ScheduleReader schedule(m_d, m_values);
+    // The cursors start before every list, so no cursor test ends a read before a line names
+    // one of the rule's keys: until one does, nothing has been taken.
+    bool namesItsKeys = false;
     forEachReplyLine(reply,
         [&](const std::string& key, const std::string& value)
         {
             if (!m_figures->checkCursors() || !schedule.cursorInBounds())
                 return false;
-            if (readCameraKey(key, value))
-                return true;
-            switch (m_figures->readReplyLine(key, value))
-            {
-                case ReplyLine::stop: return false;
-                case ReplyLine::taken: return true;
-                case ReplyLine::notMine: break;
-            }
-            return schedule.readLine(key, value) != ReplyLine::stop;
+            ReplyLine line =
+                readCameraKey(key, value) ? ReplyLine::taken : m_figures->readReplyLine(key, value);
+            if (line == ReplyLine::notMine)
+                line = schedule.readLine(key, value);
+            namesItsKeys = namesItsKeys || line != ReplyLine::notMine;
+            return line != ReplyLine::stop;
         });
+    if (!namesItsKeys)
+    {
+        log() << m_d.className << "::parseGetReqCommand no value of the rule, urlResponse:"
+            << quotedStart(reply);
+        return ParamReply::noneOfItsValues;
+    }
     schedule.finish();
     m_holdsCameraValues = true;
     if (m_pendingHostLooks)
         m_figures->takeHostLooks(*std::exchange(m_pendingHostLooks, std::nullopt));
-    return 0;
+    return ParamReply::read;
 }
 
 bool RuleSettingsBuilder::readCameraKey(const std::string& key, const std::string& value)

@@ -131,6 +131,15 @@ private:
     /** An error reply to one of the rule's reads says that the camera lacks the rule. */
     bool errorReplyWithdraws(const std::string& reply) const;
     // Parameter reply.
+    enum class ParamReply
+    {
+        read,
+        errorReply, //< Logged.
+        /** No line of it names a key of the rule (an empty body, a page of a camera still
+         *  starting): it says nothing of the rule, and nothing is taken (logged). */
+        noneOfItsValues,
+    };
+    ParamReply readParamReply(const std::string& reply);
     bool readCameraKey(const std::string& key, const std::string& value);
     bool readAbilityKey(const std::string& key, const std::string& value);
     // Host settings.
