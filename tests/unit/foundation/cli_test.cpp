@@ -435,8 +435,9 @@ TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
     EXPECT_EQ(sections(steps[5]), kRules);
 }
 
-// The host restarts while the camera answers 503 to every read, or drops every connection, and
-// stores the looks of two figures and a silenced rule. Once the camera answers again, the host's
+// The host restarts while the camera answers 503 to every read, drops every connection, or its web
+// server, up before the camera's application, answers every read with an empty body or its page;
+// the host stores the looks of two figures and a silenced rule. Once the camera answers again, the host's
 // first request is current settings: the answer holds the user's looks and switch beside the
 // camera's values, over plain HTTP and HTTPS.
 TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
@@ -448,12 +449,16 @@ TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
         bool https;
         int status; //< 0: the connections close unanswered.
         int failingRequests; //< The creation's and the first settings call's.
+        const char* page = "";
     };
     const Case cases[] = {
         {"server errors over HTTP", false, 503, 45},
         {"server errors over HTTPS", true, 503, 45},
         {"dropped connections over HTTP", false, 0, 4},
         {"dropped connections over HTTPS", true, 0, 4},
+        {"empty pages over HTTP", false, 200, 45},
+        {"starting pages over HTTPS", true, 200, 45,
+            "<html><body>System is starting, please wait</body></html>\n"},
     };
     for (const Case& c: cases)
     {
@@ -492,7 +497,7 @@ TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
         else
         {
             outage.action = "get";
-            outage.reply.status = c.status;
+            outage.reply = {c.status, c.page};
         }
         camera.addRule(outage);
         const ScratchDir dir;

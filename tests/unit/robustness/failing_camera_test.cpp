@@ -215,6 +215,15 @@ constexpr char kHeldConfiguration[] =
     "next_pointURL=2\npointX=62.5\npointY=25\nnext_pointURL=3\npointX=50\npointY=75\npointEnd=3\n"
     "regionEnd=1\n";
 
+/** What a camera's web server answers while the camera's application starts. */
+constexpr char kStartingPage[] = "<!DOCTYPE html>\n<html><head><title>Camera</title></head>\n"
+    "<body>System is starting, please wait</body></html>\n";
+
+/** Where every read meets a page: each rule's error text says so, with the page's start. */
+constexpr char kEmptyPageEnd[] = "'s values: \"\"";
+constexpr char kStartingPageEnd[] =
+    "'s values: \"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"";
+
 /** A camera every rule of which holds kHeldConfiguration until the agent writes its own. */
 std::unique_ptr<test::CameraSimulator> holdingCamera(test::CameraOptions options = {})
 {
@@ -399,7 +408,7 @@ struct MissedRow
     /** The host's stored values differ from the camera's in what the camera holds. */
     bool hostDiffers = false;
     /** 0: the camera cannot be reached, its connections close unanswered. Else its web server
-     *  answers the Digest challenge, then every signed read with this status. */
+     *  answers the Digest challenge, then every signed read with this status and page. */
     int serverStatus = 0;
     /** The CGI types whose parameter reads fail, each as often; empty: every read. */
     std::vector<const char*> failingTypes{};
@@ -408,6 +417,10 @@ struct MissedRow
     bool https = false;
     /** What the first answer names where only some types fail. */
     std::map<std::string, std::string> named{};
+    /** The body of the failed reads' answers. */
+    const char* page = "";
+    /** How every rule's error text ends where every read fails; none: by the status. */
+    const char* errorEnd = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& stream, const MissedRow& row) { return stream << row.name; }
@@ -423,7 +436,7 @@ void startOutage(test::CameraSimulator& camera, const MissedRow& row)
         camera.addRule(fault);
         return;
     }
-    fault.reply.status = row.serverStatus;
+    fault.reply = {row.serverStatus, row.page};
     fault.action = "get";
     if (row.failingTypes.empty())
         camera.addRule(fault);
@@ -543,9 +556,9 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
             {
                 EXPECT_EQ(answer->errors.size(), plugin.rules) << answer->errors.dump();
                 EXPECT_EQ(answer->errors.value(plugin.firstEnable, ""), row.firstError);
-                // HTTPS fails every status alike.
-                const std::string end = row.https
-                    ? "Post Get Request Fail" : ":Error,return=" + std::to_string(row.serverStatus);
+                // HTTPS fails every error status alike.
+                const std::string end = row.errorEnd ? row.errorEnd
+                    : row.https ? "Post Get Request Fail" : ":Error,return=" + std::to_string(row.serverStatus);
                 for (const auto& [name, text]: answer->errors.items())
                 {
                     EXPECT_TRUE(stored.contains(name)) << name;
@@ -571,7 +584,8 @@ TEST_P(CameraMissedAtCreation, NeverCostsTheUsersConfiguration)
 
 // The camera answers again after a restart in an outage, and the host's next call asks for current
 // settings (the user opens the dialog): the answer is the host's store, the camera's values with
-// the looks and switches that the user chose. The rules the user silenced stay silent.
+// the looks and switches that the user chose. The rules the user silenced stay silent. Pages of
+// the camera's application starting in between answer no current settings.
 TEST_P(CameraMissedAtCreation, CurrentSettingsOnceItAnswersKeepTheUsersChoices)
 {
     const MissedRow& row = GetParam();
@@ -586,6 +600,12 @@ TEST_P(CameraMissedAtCreation, CurrentSettingsOnceItAnswersKeepTheUsersChoices)
     const auto agent = agentOn(*camera, plugin.index);
     ASSERT_TRUE(agent);
     settingsCall(*agent, sentValues(row, stored));
+    camera->clearRules();
+    test::Rule pages;
+    pages.action = "get";
+    pages.reply = {200, kStartingPage};
+    camera->addRule(pages);
+    EXPECT_FALSE(currentSettings(*agent));
     camera->clearRules();
 
     const auto current = currentSettings(*agent);
@@ -622,7 +642,22 @@ INSTANTIATE_TEST_SUITE_P(Cameras, CameraMissedAtCreation, ::testing::Values(
     // Quick server errors of two CGI types keep every other rule going.
     MissedRow{"TwoRulesServerErrorTwice", 2, &kIntelligentRestart, false, 500, {"perimeterParam", "tripWireParam"},
         "", false, {{"Intrusion.enable", "GetPerimeterParam:Error,return=500"},
-            {"LineCrossing.enable", "GetTripWireParam:Error,return=500"}}}),
+            {"LineCrossing.enable", "GetTripWireParam:Error,return=500"}}},
+    // A web server up before the camera's application: empty answers, or its page. No rule is
+    // read, nor withdrawn.
+    MissedRow{"EmptyPagesThroughout", -1, &kIntelligentRestart, false, 200, {},
+        "GetPerimeterParam:the camera's reply holds none of Intrusion's values: \"\"", false, {}, "",
+        kEmptyPageEnd},
+    MissedRow{"StartingPagesThroughoutOverHttps", -1, &kIntelligentRestart, false, 200, {},
+        "GetPerimeterParam:the camera's reply holds none of Intrusion's values: "
+        "\"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"", true, {}, kStartingPage,
+        kStartingPageEnd},
+    MissedRow{"AdvancedEmptyPagesThroughoutOverHttps", -1, &kAdvancedRestart, false, 200, {},
+        "GetSmokeParam:the camera's reply holds none of Smoker's values: \"\"", true, {}, "", kEmptyPageEnd},
+    MissedRow{"AdvancedStartingPagesThroughout", -1, &kAdvancedRestart, false, 200, {},
+        "GetSmokeParam:the camera's reply holds none of Smoker's values: "
+        "\"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"", false, {}, kStartingPage,
+        kStartingPageEnd}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 struct MidLifeRow
@@ -700,7 +735,76 @@ TEST_P(ErrorReplyMidLife, NeverWithdrawsARuleTheCameraHasSent)
 INSTANTIATE_TEST_SUITE_P(Cameras, ErrorReplyMidLife, ::testing::Values(
     MidLifeRow{"ServerErrorsToEveryRequest", 503, {}, kIntelligentRules},
     MidLifeRow{"RefusesTwoRulesItHasSent", 404, {"perimeterParam", "tripWireParam"}, 0},
-    MidLifeRow{"RefusesTwoRulesItHasSentOverHttps", 404, {"perimeterParam", "tripWireParam"}, 0, true}),
+    MidLifeRow{"RefusesTwoRulesItHasSentOverHttps", 404, {"perimeterParam", "tripWireParam"}, 0, true},
+    // Its application restarting: empty answers, to the writes too.
+    MidLifeRow{"EmptyPagesToEveryRequest", 200, {}, kIntelligentRules}),
+    [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
+
+struct PageRow
+{
+    const char* name;
+    bool https;
+    const char* page;
+};
+
+std::ostream& operator<<(std::ostream& stream, const PageRow& row) { return stream << row.name; }
+
+class PagesMidLife: public ::testing::TestWithParam<PageRow>
+{
+};
+
+// Every rule's camera holds a schedule of three days: one all day, one from 8:00 to 18:00, one
+// until noon. One current-settings call meets the pages of the camera's application restarting;
+// once it answers again, a settings call with the host's values writes what it writes to a camera
+// that never gave a page, every rule with its own schedule, and current settings are the host's.
+TEST_P(PagesMidLife, KeepEveryRulesOwnSchedule)
+{
+    const PageRow& row = GetParam();
+    test::CameraOptions options;
+    options.https = row.https;
+    options.applySetsToStore = true;
+    options.fallbackReply = {200, std::string(kHeldConfiguration)
+        + "weekDayCount=3\nweekDayBegin=1\nweekDay=0\nstartTime=0\nendTime=86400\nnext_weekDayURL=2\n"
+          "weekDay=1\nstartTime=28800\nendTime=64800\nnext_weekDayURL=3\nweekDay=2\nstartTime=0\n"
+          "endTime=43200\nweekDayEnd=3\n"};
+    test::CameraSimulator healthy(options);
+    test::CameraSimulator restarting(options);
+
+    std::vector<std::string> writes[2];
+    for (auto* camera: {&healthy, &restarting})
+    {
+        const bool paged = camera == &restarting;
+        SCOPED_TRACE(paged ? "camera restarting" : "healthy camera");
+        const auto agent = agentOn(*camera);
+        ASSERT_TRUE(agent);
+        const nlohmann::json stored = settingsCall(*agent, nlohmann::json::object()).values;
+        if (paged)
+        {
+            test::Rule pages;
+            pages.action = "get";
+            pages.reply = {200, row.page};
+            camera->addRule(pages);
+            EXPECT_FALSE(currentSettings(*agent));
+            camera->clearRules();
+        }
+        const Answer change = settingsCall(*agent, stored);
+        EXPECT_EQ(change.errors, nlohmann::json::object());
+        EXPECT_EQ(change.values, stored);
+        writes[paged] = setTargets(*camera);
+        const auto current = currentSettings(*agent);
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->values, stored);
+    }
+    ASSERT_EQ(writes[0].size(), kIntelligentRules);
+    EXPECT_NE(writes[0][0].find("&weekDayCount=3&weekDayBegin=1&weekDay=0&startTime=0&endTime=86400"
+        "&next_weekDayURL=2&weekDay=1&startTime=28800&endTime=64800&next_weekDayURL=3&weekDay=2"
+        "&startTime=0&endTime=43200&weekDayEnd=3"), std::string::npos) << writes[0][0];
+    EXPECT_EQ(writes[1], writes[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, PagesMidLife, ::testing::Values(
+    PageRow{"EmptyPagesOverHttp", false, ""},
+    PageRow{"StartingPagesOverHttps", true, kStartingPage}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // A write the camera refuses is named in the answer, by the rule's enable switch and the
