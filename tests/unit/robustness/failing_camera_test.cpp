@@ -5,8 +5,9 @@
 // be read when it was made, never costs the user's configuration, what only the host holds
 // included, and every rule that could not read or write is named in the settings answer; a
 // failing web server (5xx) withdraws no rule, nor does any error reply to a rule the camera has
-// sent; a healthy camera on a long link, or slow to answer, keeps every setting: through the
-// built module, as the host calls it.
+// sent; a page in place of a rule's values (a camera's application still starting) is no read of
+// them, and costs no rule its values or schedule; a healthy camera on a long link, or slow to
+// answer, keeps every setting: through the built module, as the host calls it.
 
 #include <chrono>
 #include <functional>
