@@ -225,6 +225,16 @@ constexpr char kEmptyPageEnd[] = "'s values: \"\"";
 constexpr char kStartingPageEnd[] =
     "'s values: \"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"";
 
+/** Every read is answered with page until the rules are cleared: the camera's web server is up,
+ *  its application is not. */
+void answerReadsWithPage(test::CameraSimulator& camera, const char* page)
+{
+    test::Rule pages;
+    pages.action = "get";
+    pages.reply = {200, page};
+    camera.addRule(pages);
+}
+
 /** A camera every rule of which holds kHeldConfiguration until the agent writes its own. */
 std::unique_ptr<test::CameraSimulator> holdingCamera(test::CameraOptions options = {})
 {
@@ -602,10 +612,7 @@ TEST_P(CameraMissedAtCreation, CurrentSettingsOnceItAnswersKeepTheUsersChoices)
     ASSERT_TRUE(agent);
     settingsCall(*agent, sentValues(row, stored));
     camera->clearRules();
-    test::Rule pages;
-    pages.action = "get";
-    pages.reply = {200, kStartingPage};
-    camera->addRule(pages);
+    answerReadsWithPage(*camera, kStartingPage);
     EXPECT_FALSE(currentSettings(*agent));
     camera->clearRules();
 
@@ -781,10 +788,7 @@ TEST_P(PagesMidLife, KeepEveryRulesOwnSchedule)
         const nlohmann::json stored = settingsCall(*agent, nlohmann::json::object()).values;
         if (paged)
         {
-            test::Rule pages;
-            pages.action = "get";
-            pages.reply = {200, row.page};
-            camera->addRule(pages);
+            answerReadsWithPage(*camera, row.page);
             EXPECT_FALSE(currentSettings(*agent));
             camera->clearRules();
         }
