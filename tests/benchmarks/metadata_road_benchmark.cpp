@@ -219,7 +219,8 @@ struct RuleRoad
     static test::CameraOptions everyRuleCamera()
     {
         test::CameraOptions options;
-        options.fallbackReply = {200, ""}; //< Each rule's limits and parameters: the defaults.
+        // Each rule's limits and parameters: switched off, with the defaults.
+        options.fallbackReply = {200, "enableFlag=0\n"};
         return options;
     }
 

@@ -114,7 +114,8 @@ void run(Demo& demo)
 {
     CameraOptions options;
     options.applySetsToStore = true;
-    options.fallbackReply = {200, ""}; //< Every rule is there, with the camera's defaults.
+    // Every rule is there, switched off, with the camera's defaults.
+    options.fallbackReply = {200, "enableFlag=0\n"};
     CameraSimulator camera(options);
     camera.setParams("deviceInfo", "model=KX-2000\nfirmware=1.0\n");
     camera.setParams("perimeterAbility", "alarmOutCount=2\nmaxRegionNum=4\n");
