@@ -511,45 +511,51 @@ RuleSettingsBuilder::ParamReply RuleSettingsBuilder::readParamReply(const std::s
     }
 
     m_figures->beginReply();
-    ScheduleReader schedule(m_d, m_values);
-    // The cursors start before every list, so no cursor test ends a read before a line names
-    // one of the rule's keys: until one does, nothing has been taken.
-    bool namesItsKeys = false;
+    // Read into a copy, taken only once the reply is a read: a key with nothing after its "="
+    // still clears a flag.
+    RuleValues read = m_values;
+    ScheduleReader schedule(m_d, read);
+    // A line gives a key a value only when a word follows its "=". The figure and schedule
+    // lists take numbers alone and their cursors start before every list, so until such a line
+    // comes no cursor test ends the read and the figures have taken nothing.
+    bool givesAValue = false;
     forEachReplyLine(reply,
         [&](const std::string& key, const std::string& value)
         {
             if (!m_figures->checkCursors() || !schedule.cursorInBounds())
                 return false;
-            ReplyLine line =
-                readCameraKey(key, value) ? ReplyLine::taken : m_figures->readReplyLine(key, value);
+            ReplyLine line = readCameraKey(read, key, value)
+                ? ReplyLine::taken : m_figures->readReplyLine(key, value);
             if (line == ReplyLine::notMine)
                 line = schedule.readLine(key, value);
-            namesItsKeys = namesItsKeys || line != ReplyLine::notMine;
+            givesAValue = givesAValue || (line != ReplyLine::notMine && !value.empty());
             return line != ReplyLine::stop;
         });
-    if (!namesItsKeys)
+    if (!givesAValue)
     {
         log() << m_d.className << "::parseGetReqCommand no value of the rule, urlResponse:"
             << quotedStart(reply);
         return ParamReply::noneOfItsValues;
     }
     schedule.finish();
+    m_values = std::move(read);
     m_holdsCameraValues = true;
     if (m_pendingHostLooks)
         m_figures->takeHostLooks(*std::exchange(m_pendingHostLooks, std::nullopt));
     return ParamReply::read;
 }
 
-bool RuleSettingsBuilder::readCameraKey(const std::string& key, const std::string& value)
+bool RuleSettingsBuilder::readCameraKey(
+    RuleValues& values, const std::string& key, const std::string& value) const
 {
     for (const CameraKey& cameraKey: m_d.cameraKeys)
     {
         if (key != cameraKey.key)
             continue;
         if (cameraKey.value.isFlag())
-            cameraKey.value.set(m_values, toBool(value) ? 1 : 0);
+            cameraKey.value.set(values, toBool(value) ? 1 : 0);
         else if (const auto number = parseInt(value))
-            cameraKey.value.set(m_values, *number);
+            cameraKey.value.set(values, *number);
         return true;
     }
     return false;
