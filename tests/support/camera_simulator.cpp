@@ -39,6 +39,12 @@ std::string storeTypeOfSet(const std::string& type)
     return type == "setStatisticsCfg" ? std::string("getStatisticsCfg") : type;
 }
 
+/** A query key that names the request, not a parameter of the camera. */
+bool isRequestKey(const std::string& key)
+{
+    return key == "action" || key == "type" || key == "cameraID";
+}
+
 std::string lowerCase(std::string_view text)
 {
     std::string result(text);
@@ -860,7 +866,7 @@ void CameraSimulator::Impl::applySetLocked(
     std::vector<std::pair<std::string, std::string>> written;
     for (const auto& pair: query)
     {
-        if (pair.first == "action" || pair.first == "type" || pair.first == "cameraID")
+        if (isRequestKey(pair.first))
             continue;
         replaced.insert(pair.first);
         written.push_back(pair);
@@ -898,6 +904,22 @@ bool CameraSimulator::Impl::sleepFor(std::chrono::milliseconds duration)
 {
     std::unique_lock<std::mutex> lock(mutex);
     return !wake.wait_for(lock, duration, [this]() { return stopping; });
+}
+
+std::map<std::string, std::string> keyLayouts(const std::vector<SetRequest>& sets)
+{
+    std::map<std::string, std::string> layouts;
+    std::map<std::string, std::set<std::string>> listed;
+    for (const SetRequest& set: sets)
+    {
+        const std::string type = storeTypeOfSet(set.type);
+        for (const auto& [key, value]: set.params)
+        {
+            if (!isRequestKey(key) && listed[type].insert(key).second)
+                layouts[type] += key + "=\n";
+        }
+    }
+    return layouts;
 }
 
 } // namespace nx::vms_server_plugins::analytics::test

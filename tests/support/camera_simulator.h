@@ -141,6 +141,13 @@ struct SetRequest
     std::vector<std::pair<std::string, std::string>> params;
 };
 
+/**
+ * What a camera's CGI prints for its parameter types before its configuration is loaded: the
+ * keys of the set requests, each once in the order first written, with nothing after the "=".
+ * By the type whose read answers it.
+ */
+std::map<std::string, std::string> keyLayouts(const std::vector<SetRequest>& sets);
+
 class CameraSimulator
 {
 public:

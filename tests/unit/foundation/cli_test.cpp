@@ -436,8 +436,9 @@ TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
 }
 
 // The host restarts while the camera answers 503 to every read, drops every connection, or its web
-// server, up before the camera's application, answers every read with an empty body or its page;
-// the host stores the looks of two figures and a silenced rule. Once the camera answers again, the host's
+// server, up before the camera's application, answers every read with an empty body or its page,
+// or its CGI answers each rule's read with the rule's keys and nothing after the "=" (written by
+// an Apply before the restart); the host stores the looks of two figures and a silenced rule. Once the camera answers again, the host's
 // first request is current settings: the answer holds the user's looks and switch beside the
 // camera's values, over plain HTTP and HTTPS.
 TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
@@ -448,8 +449,9 @@ TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
         const char* name;
         bool https;
         int status; //< 0: the connections close unanswered.
-        int failingRequests; //< The creation's and the first settings call's.
+        int failingRequests; //< The creation's and the first settings call's (per rule with keys).
         const char* page = "";
+        bool keyLayouts = false;
     };
     const Case cases[] = {
         {"server errors over HTTP", false, 503, 45},
@@ -459,6 +461,8 @@ TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
         {"empty pages over HTTP", false, 200, 45},
         {"starting pages over HTTPS", true, 200, 45,
             "<html><body>System is starting, please wait</body></html>\n"},
+        {"keys without values over HTTP", false, 200, 2, "", true},
+        {"keys without values over HTTPS", true, 200, 2, "", true},
     };
     for (const Case& c: cases)
     {
@@ -487,29 +491,47 @@ TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
             test::withLooks(stored.value("LineCrossing.line1.figure", ""), "#00ff00", /*shown*/ true);
         stored["event.intrusion.enable"] = "false";
 
+        const ScratchDir dir;
         test::Rule outage;
         outage.times = c.failingRequests;
-        if (c.status == 0)
+        if (c.keyLayouts)
+        {
+            arguments = agent;
+            arguments.insert(arguments.end(), {"settings", "-", "settings", dir.write("shown.json", stored.dump())});
+            ASSERT_EQ(runCli(arguments).status, 0);
+            outage.action = "get";
+            for (const auto& [type, keys]: test::keyLayouts(camera.setRequests()))
+            {
+                outage.type = type;
+                outage.reply = {200, keys};
+                camera.addRule(outage);
+            }
+        }
+        else if (c.status == 0)
         {
             outage.reply.fault = test::Fault::closeWithoutAnswer;
             outage.beforeAuth = true;
+            camera.addRule(outage);
         }
         else
         {
             outage.action = "get";
             outage.reply = {c.status, c.page};
+            camera.addRule(outage);
         }
-        camera.addRule(outage);
-        const ScratchDir dir;
+        const std::string storedFile = dir.write("stored.json", stored.dump());
         arguments = agent;
-        arguments.insert(arguments.end(), {"settings", dir.write("stored.json", stored.dump()), "current-settings"});
+        arguments.insert(arguments.end(), {"settings", storedFile, "current-settings", "settings", storedFile,
+            "current-settings"});
         const auto run = runCli(arguments);
         EXPECT_EQ(run.status, 0);
         const auto steps = jsonLines(run.out);
-        ASSERT_EQ(steps.size(), 3u) << run.out;
+        ASSERT_EQ(steps.size(), 5u) << run.out;
         EXPECT_EQ(steps[1]["response"]["values"], stored);
         EXPECT_EQ(steps[1]["response"]["errors"].size(), 15u) << steps[1].dump();
         EXPECT_EQ(steps[2].value("answered", false), true) << steps[2].dump();
         EXPECT_EQ(steps[2]["response"]["values"], stored);
+        EXPECT_FALSE(steps[3]["response"].contains("errors")) << steps[3].dump();
+        EXPECT_EQ(steps[4]["response"]["values"], stored);
     }
 }

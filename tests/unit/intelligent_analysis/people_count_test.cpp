@@ -160,6 +160,8 @@ TEST(PeopleCount, ScheduleReply)
             "&weekDayCount=0", nullptr},
         // No key of the rule: a failed read that takes nothing.
         {"empty reply", "", "&weekDayCount=0", nullptr, -1},
+        {"its keys without values", "enableFlag=\nlineCrossStartX=\nweekDayCount=\nweekDay=\n"
+            "startTime=\nendTime=\n", "&weekDayCount=0", nullptr, -1},
         {"fields before any cursor fill the first entry",
             "weekDayCount=1\nweekDay=3\nstartTime=60\nendTime=120\n", entry0, nullptr},
         {"cursor 0 skips fields",

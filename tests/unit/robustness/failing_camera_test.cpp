@@ -224,15 +224,35 @@ constexpr char kStartingPage[] = "<!DOCTYPE html>\n<html><head><title>Camera</ti
 constexpr char kEmptyPageEnd[] = "'s values: \"\"";
 constexpr char kStartingPageEnd[] =
     "'s values: \"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"";
+/** A rule's keys run past the quoted start. */
+constexpr char kKeyLayoutEnd[] = "...\"";
+/** The first rule's error text where its keys come with nothing after the "=". */
+constexpr char kIntrusionLayoutRead[] = "GetPerimeterParam:the camera's reply holds none of Intrusion's "
+    "values: \"enableFlag= alarmInterval= sensitivity= targetTypeEnable= target...\"";
+constexpr char kSmokerLayoutRead[] = "GetSmokeParam:the camera's reply holds none of Smoker's values: "
+    "\"enableFlag= alarmInterval= alarmOut= alarmOut2= alarmRecord= ala...\"";
+
+/** Each read of a CGI type (every type where it is empty) is answered 200 with its body, as
+ *  often as times says, or until the rules are cleared. */
+void answerReads(
+    test::CameraSimulator& camera, const std::map<std::string, std::string>& bodies, int times = -1)
+{
+    for (const auto& [type, body]: bodies)
+    {
+        test::Rule rule;
+        rule.action = "get";
+        rule.type = type;
+        rule.reply = {200, body};
+        rule.times = times;
+        camera.addRule(rule);
+    }
+}
 
 /** Every read is answered with page until the rules are cleared: the camera's web server is up,
  *  its application is not. */
 void answerReadsWithPage(test::CameraSimulator& camera, const char* page)
 {
-    test::Rule pages;
-    pages.action = "get";
-    pages.reply = {200, page};
-    camera.addRule(pages);
+    answerReads(camera, {{"", page}});
 }
 
 /** A camera every rule of which holds kHeldConfiguration until the agent writes its own. */
@@ -432,12 +452,36 @@ struct MissedRow
     const char* page = "";
     /** How every rule's error text ends where every read fails; none: by the status. */
     const char* errorEnd = nullptr;
+    /** The failed reads are answered with each rule's keys, nothing after the "=". */
+    bool keyLayouts = false;
 };
 
 std::ostream& operator<<(std::ostream& stream, const MissedRow& row) { return stream << row.name; }
 
+/** Every rule's keys as the plug-in writes them to a camera holding the restart's
+ *  configuration, each once, with nothing after the "=": by the CGI type that reads them. */
+std::map<std::string, std::string> keyLayoutsOf(const RestartPlugin& plugin)
+{
+    const auto camera = holdingCamera();
+    for (const auto& [type, params]: plugin.cameraParams)
+        camera->setParams(type, params);
+    const auto agent = agentOn(*camera, plugin.index);
+    EXPECT_TRUE(agent);
+    if (!agent)
+        return {};
+    settingsCall(*agent, settingsCall(*agent, nlohmann::json::object()).values);
+    const auto layouts = test::keyLayouts(camera->setRequests());
+    EXPECT_EQ(layouts.size(), plugin.rules);
+    return layouts;
+}
+
 void startOutage(test::CameraSimulator& camera, const MissedRow& row)
 {
+    if (row.keyLayouts)
+    {
+        answerReads(camera, keyLayoutsOf(*row.plugin), row.failingRequests);
+        return;
+    }
     test::Rule fault;
     fault.times = row.failingRequests;
     if (row.serverStatus == 0)
@@ -665,7 +709,16 @@ INSTANTIATE_TEST_SUITE_P(Cameras, CameraMissedAtCreation, ::testing::Values(
     MissedRow{"AdvancedStartingPagesThroughout", -1, &kAdvancedRestart, false, 200, {},
         "GetSmokeParam:the camera's reply holds none of Smoker's values: "
         "\"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"", false, {}, kStartingPage,
-        kStartingPageEnd}),
+        kStartingPageEnd},
+    // A camera whose CGI prints each rule's keys before its configuration is loaded.
+    MissedRow{"KeyLayoutsThroughout", -1, &kIntelligentRestart, false, 200, {}, kIntrusionLayoutRead, false,
+        {}, "", kKeyLayoutEnd, true},
+    MissedRow{"KeyLayoutsThroughoutOverHttps", -1, &kIntelligentRestart, false, 200, {}, kIntrusionLayoutRead,
+        true, {}, "", kKeyLayoutEnd, true},
+    MissedRow{"AdvancedKeyLayoutsThroughoutOverHttps", -1, &kAdvancedRestart, false, 200, {}, kSmokerLayoutRead,
+        true, {}, "", kKeyLayoutEnd, true},
+    MissedRow{"AdvancedKeyLayoutsThroughout", -1, &kAdvancedRestart, false, 200, {}, kSmokerLayoutRead, false,
+        {}, "", kKeyLayoutEnd, true}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 struct MidLifeRow
@@ -753,6 +806,8 @@ struct PageRow
     const char* name;
     bool https;
     const char* page;
+    /** Each rule's keys with nothing after the "=" in place of the page. */
+    bool keyLayouts = false;
 };
 
 std::ostream& operator<<(std::ostream& stream, const PageRow& row) { return stream << row.name; }
@@ -786,7 +841,13 @@ TEST_P(PagesMidLife, KeepEveryRulesOwnSchedule)
         const auto agent = agentOn(*camera);
         ASSERT_TRUE(agent);
         const nlohmann::json stored = settingsCall(*agent, nlohmann::json::object()).values;
-        if (paged)
+        if (paged && row.keyLayouts)
+        {
+            answerReads(*camera, test::keyLayouts(healthy.setRequests()));
+            EXPECT_FALSE(currentSettings(*agent));
+            camera->clearRules();
+        }
+        else if (paged)
         {
             answerReadsWithPage(*camera, row.page);
             EXPECT_FALSE(currentSettings(*agent));
@@ -809,8 +870,32 @@ TEST_P(PagesMidLife, KeepEveryRulesOwnSchedule)
 
 INSTANTIATE_TEST_SUITE_P(Cameras, PagesMidLife, ::testing::Values(
     PageRow{"EmptyPagesOverHttp", false, ""},
-    PageRow{"StartingPagesOverHttps", true, kStartingPage}),
+    PageRow{"StartingPagesOverHttps", true, kStartingPage},
+    PageRow{"KeyLayoutsOverHttp", false, "", true},
+    PageRow{"KeyLayoutsOverHttps", true, "", true}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
+
+// A camera that leaves some of a rule's keys empty in its reply has still answered it: the one
+// value is the camera's word.
+TEST(PagesMidLife, AKeyLayoutWithOneValueIsARead)
+{
+    const auto camera = holdingCamera();
+    const auto agent = agentOn(*camera);
+    ASSERT_TRUE(agent);
+    settingsCall(*agent, settingsCall(*agent, nlohmann::json::object()).values);
+    std::string intrusion = test::keyLayouts(camera->setRequests())["perimeterParam"];
+    const std::string emptySensitivity = "\nsensitivity=\n";
+    const std::size_t sensitivity = intrusion.find(emptySensitivity);
+    ASSERT_NE(sensitivity, std::string::npos) << intrusion;
+    intrusion.insert(sensitivity + emptySensitivity.size() - 1, "4");
+    answerReads(*camera, {{"perimeterParam", intrusion}});
+
+    const auto current = currentSettings(*agent);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->errors, nlohmann::json::object());
+    EXPECT_EQ(current->values.value("Intrusion.sensitivity", ""), "4");
+    EXPECT_EQ(current->values.value("LineCrossing.enable", ""), "true");
+}
 
 // A write the camera refuses is named in the answer, by the rule's enable switch and the
 // camera's reply made host-ready; the other rules' writes go through unnamed.

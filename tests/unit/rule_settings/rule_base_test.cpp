@@ -108,6 +108,10 @@ TEST(RuleReplyReader, StopsAtCursorsAndNeverLeavesTheArrays)
             "fail scheduleId:7 count:7", 0, 0},
         {"unreadable numbers are skipped", "regionCount=abc\nsensitivity=\nweekDayCount=x\n",
             0, "", 0, 0},
+        // A key with nothing after its "=" has no value: one value among them makes it a read.
+        {"keys without values", "enableFlag=\nregionCount= \r\nregionBegin=\npointX=\nweekDayCount\n",
+            -1, "urlResponse:\"enableFlag= regionCount=   regionBegin= pointX= weekDayCount \"", 0, 0},
+        {"keys with one value", "enableFlag=\nregionCount=2\nregionBegin=\nweekDayCount=\n", 0, "", 2, 0},
     };
     for (const auto& c: cases)
     {
@@ -147,6 +151,10 @@ TEST(RuleReplyReader, AReplyWithNoneOfItsKeysIsAFailedRead)
             "<body>System is starting, please wait</body></html>\n",
             "\"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\""},
         {"blank lines", "\r\n\r\n", "\"    \""},
+        // Its keys as the camera prints them before its configuration is loaded.
+        {"keys without values", "enableFlag=\nalarmInterval= \nsensitivity=\nregionCount=\n"
+            "regionBegin=\nweekDayCount=\nweekDayBegin=\nweekDay=\n",
+            "\"enableFlag= alarmInterval=  sensitivity= regionCount= regionBegi...\""},
     };
     const std::string failure = "x;GetPerimeterParam:the camera's reply holds none of Intrusion's values: ";
     for (const Case& c: cases)
