@@ -1,13 +1,13 @@
 // A camera that fails its calls (no answer, refuses the login) costs one host operation two call
 // time-outs (four over HTTP when its web server answers the challenge but its CGI never answers)
-// and two failed logins at most, however many rules the operation reads or writes, and its
-// server errors, however late, no more than that; a new agent, whether or not the camera could
-// be read when it was made, never costs the user's configuration, what only the host holds
-// included, and every rule that could not read or write is named in the settings answer; a
-// failing web server (5xx) withdraws no rule, nor does any error reply to a rule the camera has
-// sent; a page in place of a rule's values (a camera's application still starting) is no read of
-// them, and costs no rule its values or schedule; a healthy camera on a long link, or slow to
-// answer, keeps every setting: through the built module, as the host calls it.
+// and two failed logins at most, however many rules the operation reads or writes, and its server
+// errors, however late, no more than that; a new agent, whether or not the camera could be read
+// when it was made, never costs the user's configuration, what only the host holds included, and
+// every rule that could not read or write is named in the settings answer; a failing web server
+// (5xx) withdraws no rule, nor does any error reply to a rule the camera has sent; a page in place
+// of a rule's values (a camera's application still starting), or the rule's keys with nothing after
+// the "=", is no read of them, and costs no rule its values or schedule; a healthy camera on a long
+// link, or slow to answer, keeps every setting: through the built module, as the host calls it.
 
 #include <chrono>
 #include <functional>
@@ -841,15 +841,12 @@ TEST_P(PagesMidLife, KeepEveryRulesOwnSchedule)
         const auto agent = agentOn(*camera);
         ASSERT_TRUE(agent);
         const nlohmann::json stored = settingsCall(*agent, nlohmann::json::object()).values;
-        if (paged && row.keyLayouts)
+        if (paged)
         {
-            answerReads(*camera, test::keyLayouts(healthy.setRequests()));
-            EXPECT_FALSE(currentSettings(*agent));
-            camera->clearRules();
-        }
-        else if (paged)
-        {
-            answerReadsWithPage(*camera, row.page);
+            if (row.keyLayouts)
+                answerReads(*camera, test::keyLayouts(healthy.setRequests()));
+            else
+                answerReadsWithPage(*camera, row.page);
             EXPECT_FALSE(currentSettings(*agent));
             camera->clearRules();
         }
