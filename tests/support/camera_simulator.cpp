@@ -465,6 +465,20 @@ void CameraSimulator::script(
     addRule(Rule{path, action, type, std::move(reply)});
 }
 
+void CameraSimulator::answerReads(
+    const std::map<std::string, std::string>& bodies, int times, int status)
+{
+    for (const auto& [type, body]: bodies)
+    {
+        Rule rule;
+        rule.action = "get";
+        rule.type = type;
+        rule.reply = {status, body};
+        rule.times = times;
+        addRule(std::move(rule));
+    }
+}
+
 void CameraSimulator::clearRules()
 {
     std::lock_guard<std::mutex> lock(d->mutex);

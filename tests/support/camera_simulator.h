@@ -178,6 +178,10 @@ public:
     /** Shorthand for addRule({path, action, type, reply}). */
     void script(const std::string& path, const std::string& action, const std::string& type,
         Reply reply);
+    /** Each read (action=get) of a type in bodies, of every type where the type is empty, is
+     *  answered with status and that body, times times each (-1: until the rules are cleared). */
+    void answerReads(
+        const std::map<std::string, std::string>& bodies, int times = -1, int status = 200);
     void clearRules();
 
     // --- Parameter store ------------------------------------------------------------------

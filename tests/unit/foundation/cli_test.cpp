@@ -402,11 +402,7 @@ TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
 
     // Every rule's limits and parameters at the agent's creation, and its parameters again at the
     // first settings call.
-    test::Rule outage;
-    outage.action = "get";
-    outage.reply.status = 503;
-    outage.times = 3 * kRules;
-    camera.addRule(outage);
+    camera.answerReads({{"", ""}}, 3 * kRules, 503);
     const std::string intrusion = test::metadataStream(test::notificationXml(
         "tns1:RuleEngine/FieldDetector/ObjectsInside", "Changed", "videosource_cam1", test::item("IsInside", "true")));
     // The stored values go as a file: two of them inline would pass Windows' command-line limit.
@@ -438,9 +434,10 @@ TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
 // The host restarts while the camera answers 503 to every read, drops every connection, or its web
 // server, up before the camera's application, answers every read with an empty body or its page,
 // or its CGI answers each rule's read with the rule's keys and nothing after the "=" (written by
-// an Apply before the restart); the host stores the looks of two figures and a silenced rule. Once the camera answers again, the host's
-// first request is current settings: the answer holds the user's looks and switch beside the
-// camera's values, over plain HTTP and HTTPS.
+// an Apply before the restart); the host stores the looks of two figures and a silenced rule.
+// Once the camera answers again, the host's first request is current settings: the answer holds
+// the user's looks and switch beside the camera's values, and so does the answer after a settings
+// call with the stored values, over plain HTTP and HTTPS.
 TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
 {
     namespace test = nx::vms_server_plugins::analytics::test;
@@ -492,34 +489,26 @@ TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
         stored["event.intrusion.enable"] = "false";
 
         const ScratchDir dir;
-        test::Rule outage;
-        outage.times = c.failingRequests;
-        if (c.keyLayouts)
+        const std::string storedFile = dir.write("stored.json", stored.dump());
+        if (c.status == 0)
         {
-            arguments = agent;
-            arguments.insert(arguments.end(), {"settings", "-", "settings", dir.write("shown.json", stored.dump())});
-            ASSERT_EQ(runCli(arguments).status, 0);
-            outage.action = "get";
-            for (const auto& [type, keys]: test::keyLayouts(camera.setRequests()))
-            {
-                outage.type = type;
-                outage.reply = {200, keys};
-                camera.addRule(outage);
-            }
-        }
-        else if (c.status == 0)
-        {
+            test::Rule outage;
+            outage.times = c.failingRequests;
             outage.reply.fault = test::Fault::closeWithoutAnswer;
             outage.beforeAuth = true;
             camera.addRule(outage);
         }
+        else if (c.keyLayouts)
+        {
+            arguments = agent;
+            arguments.insert(arguments.end(), {"settings", "-", "settings", storedFile});
+            ASSERT_EQ(runCli(arguments).status, 0);
+            camera.answerReads(test::keyLayouts(camera.setRequests()), c.failingRequests, c.status);
+        }
         else
         {
-            outage.action = "get";
-            outage.reply = {c.status, c.page};
-            camera.addRule(outage);
+            camera.answerReads({{"", c.page}}, c.failingRequests, c.status);
         }
-        const std::string storedFile = dir.write("stored.json", stored.dump());
         arguments = agent;
         arguments.insert(arguments.end(), {"settings", storedFile, "current-settings", "settings", storedFile,
             "current-settings"});

@@ -232,27 +232,11 @@ constexpr char kIntrusionLayoutRead[] = "GetPerimeterParam:the camera's reply ho
 constexpr char kSmokerLayoutRead[] = "GetSmokeParam:the camera's reply holds none of Smoker's values: "
     "\"enableFlag= alarmInterval= alarmOut= alarmOut2= alarmRecord= ala...\"";
 
-/** Each read of a CGI type (every type where it is empty) is answered 200 with its body, as
- *  often as times says, or until the rules are cleared. */
-void answerReads(
-    test::CameraSimulator& camera, const std::map<std::string, std::string>& bodies, int times = -1)
-{
-    for (const auto& [type, body]: bodies)
-    {
-        test::Rule rule;
-        rule.action = "get";
-        rule.type = type;
-        rule.reply = {200, body};
-        rule.times = times;
-        camera.addRule(rule);
-    }
-}
-
 /** Every read is answered with page until the rules are cleared: the camera's web server is up,
  *  its application is not. */
 void answerReadsWithPage(test::CameraSimulator& camera, const char* page)
 {
-    answerReads(camera, {{"", page}});
+    camera.answerReads({{"", page}});
 }
 
 /** A camera every rule of which holds kHeldConfiguration until the agent writes its own. */
@@ -477,29 +461,23 @@ std::map<std::string, std::string> keyLayoutsOf(const RestartPlugin& plugin)
 
 void startOutage(test::CameraSimulator& camera, const MissedRow& row)
 {
-    if (row.keyLayouts)
-    {
-        answerReads(camera, keyLayoutsOf(*row.plugin), row.failingRequests);
-        return;
-    }
-    test::Rule fault;
-    fault.times = row.failingRequests;
     if (row.serverStatus == 0)
     {
+        test::Rule fault;
+        fault.times = row.failingRequests;
         fault.reply.fault = test::Fault::closeWithoutAnswer;
         fault.beforeAuth = true;
         camera.addRule(fault);
         return;
     }
-    fault.reply = {row.serverStatus, row.page};
-    fault.action = "get";
-    if (row.failingTypes.empty())
-        camera.addRule(fault);
+    std::map<std::string, std::string> bodies;
+    if (row.keyLayouts)
+        bodies = keyLayoutsOf(*row.plugin);
     for (const char* type: row.failingTypes)
-    {
-        fault.type = type;
-        camera.addRule(fault);
-    }
+        bodies[type] = row.page;
+    if (bodies.empty())
+        bodies[""] = row.page;
+    camera.answerReads(bodies, row.failingRequests, row.serverStatus);
 }
 
 test::CameraOptions transportOf(const MissedRow& row)
@@ -844,7 +822,7 @@ TEST_P(PagesMidLife, KeepEveryRulesOwnSchedule)
         if (paged)
         {
             if (row.keyLayouts)
-                answerReads(*camera, test::keyLayouts(healthy.setRequests()));
+                camera->answerReads(test::keyLayouts(healthy.setRequests()));
             else
                 answerReadsWithPage(*camera, row.page);
             EXPECT_FALSE(currentSettings(*agent));
@@ -879,13 +857,13 @@ TEST(PagesMidLife, AKeyLayoutWithOneValueIsARead)
     const auto camera = holdingCamera();
     const auto agent = agentOn(*camera);
     ASSERT_TRUE(agent);
-    settingsCall(*agent, settingsCall(*agent, nlohmann::json::object()).values);
-    std::string intrusion = test::keyLayouts(camera->setRequests())["perimeterParam"];
+    settingsCall(*agent, nlohmann::json::object());
+    std::string intrusion = keyLayoutsOf(kIntelligentRestart)["perimeterParam"];
     const std::string emptySensitivity = "\nsensitivity=\n";
     const std::size_t sensitivity = intrusion.find(emptySensitivity);
     ASSERT_NE(sensitivity, std::string::npos) << intrusion;
     intrusion.insert(sensitivity + emptySensitivity.size() - 1, "4");
-    answerReads(*camera, {{"perimeterParam", intrusion}});
+    camera->answerReads({{"perimeterParam", intrusion}});
 
     const auto current = currentSettings(*agent);
     ASSERT_TRUE(current);
