@@ -162,6 +162,10 @@ TEST(PeopleCount, ScheduleReply)
         {"empty reply", "", "&weekDayCount=0", nullptr, -1},
         {"its keys without values", "enableFlag=\nlineCrossStartX=\nweekDayCount=\nweekDay=\n"
             "startTime=\nendTime=\n", "&weekDayCount=0", nullptr, -1},
+        {"its keys with placeholders", "enableFlag=(null)\nlineCrossStartX=N/A\nweekDayCount=null\n"
+            "weekDay=-\nstartTime=undefined\nendTime=(null)\n", "&weekDayCount=0", nullptr, -1},
+        {"its line among placeholders", "enableFlag=(null)\nlineCrossStartX=25\nweekDayCount=(null)\n",
+            "&weekDayCount=0", nullptr},
         {"fields before any cursor fill the first entry",
             "weekDayCount=1\nweekDay=3\nstartTime=60\nendTime=120\n", entry0, nullptr},
         {"cursor 0 skips fields",

@@ -106,12 +106,21 @@ TEST(RuleReplyReader, StopsAtCursorsAndNeverLeavesTheArrays)
             "pointBegin=2147483647\npointX=1\n", 0, "pointId:2147483646 count:8", 1, 0},
         {"schedule cursor past the array", "weekDayCount=7\nweekDayBegin=8\nendTime=5\n", 0,
             "fail scheduleId:7 count:7", 0, 0},
-        {"unreadable numbers are skipped", "regionCount=abc\nsensitivity=\nweekDayCount=x\n",
-            0, "", 0, 0},
-        // A key with nothing after its "=" has no value: one value among them makes it a read.
+        {"unreadable numbers are skipped", "regionCount=abc\nsensitivity=\nweekDayCount=x\n"
+            "alarmInterval=5\n", 0, "", 0, 0},
+        // A key with nothing after its "=", or a word its reader takes no number from, has no
+        // value: one value among them makes it a read.
         {"keys without values", "enableFlag=\nregionCount= \r\nregionBegin=\npointX=\nweekDayCount\n",
             -1, "urlResponse:\"enableFlag= regionCount=   regionBegin= pointX= weekDayCount \"", 0, 0},
         {"keys with one value", "enableFlag=\nregionCount=2\nregionBegin=\nweekDayCount=\n", 0, "", 2, 0},
+        {"placeholder words", "enableFlag=(null)\nregionCount=null\nregionBegin=-\npointX=N/A\n"
+            "weekDayCount=undefined\nweekDayBegin=abc\nsensitivity=x1\n", -1,
+            "urlResponse:\"enableFlag=(null) regionCount=null regionBegin=- pointX=N/A week...\"", 0, 0},
+        {"true and false are a flag's words only", "regionCount=true\nweekDayCount=false\n", -1,
+            "urlResponse:\"regionCount=true weekDayCount=false \"", 0, 0},
+        {"false is a flag's value", "enableFlag=false\nregionCount=(null)\n", 0, "", 0, 0},
+        {"placeholders with one value", "enableFlag=(null)\nregionCount=2\nregionBegin=(null)\n"
+            "weekDayCount=(null)\n", 0, "", 2, 0},
     };
     for (const auto& c: cases)
     {
@@ -155,6 +164,10 @@ TEST(RuleReplyReader, AReplyWithNoneOfItsKeysIsAFailedRead)
         {"keys without values", "enableFlag=\nalarmInterval= \nsensitivity=\nregionCount=\n"
             "regionBegin=\nweekDayCount=\nweekDayBegin=\nweekDay=\n",
             "\"enableFlag= alarmInterval=  sensitivity= regionCount= regionBegi...\""},
+        {"keys with placeholders", "enableFlag=(null)\nalarmInterval=(null)\nsensitivity=(null)\n"
+            "regionCount=(null)\nregionBegin=(null)\nweekDayCount=(null)\nweekDayBegin=(null)\n"
+            "weekDay=(null)\n",
+            "\"enableFlag=(null) alarmInterval=(null) sensitivity=(null) region...\""},
     };
     const std::string failure = "x;GetPerimeterParam:the camera's reply holds none of Intrusion's values: ";
     for (const Case& c: cases)

@@ -97,7 +97,7 @@ public:
 
     ReplyLine readReplyLine(const std::string& key, const std::string& value) override
     {
-        return readCoordinate(key, value) ? ReplyLine::taken : ReplyLine::notMine;
+        return readCoordinate(key, value);
     }
 
     std::string buildQuery() const override { return coordinateQuery(0, 0); }

@@ -57,7 +57,7 @@ ReplyLine BoxFigures::readReplyLine(
 
     const auto number = parseInt(value);
     if (!number)
-        return ReplyLine::taken;
+        return ReplyLine::noValue;
     if (isCount)
     {
         m_regionCount = std::clamp(*number, 0, kMaxRegions);
@@ -80,10 +80,10 @@ ReplyLine BoxFigures::readCorner(const std::string& key, const std::string& valu
     const bool isTopX = key == kParamTopX;
     const bool isTopY = key == kParamTopY;
     const bool isWidth = key == kParamWidth;
-    if (m_boxCursor < 0)
-        return ReplyLine::taken;
     const auto number = parseFloat(value);
     if (!number)
+        return ReplyLine::noValue;
+    if (m_boxCursor < 0)
         return ReplyLine::taken;
     auto& points = m_regions[static_cast<size_t>(m_boxCursor)].points;
     // The camera's sizes add to the corner as 32-bit floats. The result is limited to the grid

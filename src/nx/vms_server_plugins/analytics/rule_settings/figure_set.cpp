@@ -161,7 +161,7 @@ ReplyLine PolygonFigures::readReplyLine(
 
     const auto number = parseInt(value);
     if (!number)
-        return ReplyLine::taken;
+        return ReplyLine::noValue;
     if (isRegionCount)
         m_regionCount = std::clamp(*number, 0, kMaxRegions);
     else if (isRegionCursor)
@@ -176,11 +176,13 @@ ReplyLine PolygonFigures::readReplyLine(
 
 ReplyLine PolygonFigures::readCoordinate(bool isX, const std::string& value)
 {
+    const auto number = parseFloat(value);
+    if (!number)
+        return ReplyLine::noValue;
     if (m_regionCursor < 0 || m_pointCursor < 0)
         return ReplyLine::taken;
-    const auto number = parseFloat(value);
     // Kept within 0..100, so that no stale vertex goes back with the next write.
-    const auto coordinate = number ? cameraPercent(*number) : std::nullopt;
+    const auto coordinate = cameraPercent(*number);
     if (!coordinate)
         return ReplyLine::taken;
     auto& point =

@@ -133,27 +133,27 @@ void LineFigureSet::logCountClamped(long long count) const
         << " kept as:" << m_regionCount;
 }
 
-bool LineFigureSet::readCoordinate(const std::string& key, const std::string& value)
+ReplyLine LineFigureSet::readCoordinate(const std::string& key, const std::string& value)
 {
     const LineCoordinateKey* found = std::find_if(m_coordinateKeys.begin(),
         m_coordinateKeys.end(), [&key](const LineCoordinateKey& k) { return key == k.key; });
     if (found == m_coordinateKeys.end())
-        return false;
-    if (m_lineCursor < 0)
-        return true;
-    const int index = m_lineCursor + found->lineOffset;
-    if (index >= m_capacity)
-        return true;
+        return ReplyLine::notMine;
     const auto number = parseFloat(value);
-    const auto coordinate = number ? cameraPercent(*number) : std::nullopt;
+    if (!number)
+        return ReplyLine::noValue;
+    const int index = m_lineCursor + found->lineOffset;
+    if (m_lineCursor < 0 || index >= m_capacity)
+        return ReplyLine::taken;
+    const auto coordinate = cameraPercent(*number);
     if (!coordinate)
-        return true;
+        return ReplyLine::taken;
     LineRegion& line = m_lines[static_cast<size_t>(index)];
     FigurePoint& point = line.points[static_cast<size_t>(found->point)];
     (found->isX ? point.x : point.y) = *coordinate;
     if (*number != 0.0F)
         line.pointCount = kLinePoints;
-    return true;
+    return ReplyLine::taken;
 }
 
 std::string LineFigureSet::coordinateQuery(int lineOffset, int lineIndex) const
@@ -193,17 +193,19 @@ void LineFigures::beginReply()
 ReplyLine LineFigures::readReplyLine(
     const std::string& key, const std::string& value)
 {
-    if (readCoordinate(key, value))
-        return ReplyLine::taken;
+    if (const ReplyLine line = readCoordinate(key, value); line != ReplyLine::notMine)
+        return line;
 
     if (key == kParamIsBidirection)
     {
-        if (m_lineCursor < 0)
-            return ReplyLine::taken;
-        m_bothWays = toBool(value);
-        if (m_bothWays)
-            m_lines[static_cast<size_t>(m_lineCursor)].direction = 0;
-        return ReplyLine::taken;
+        const std::optional<bool> bothWays = parseFlagWord(value);
+        if (m_lineCursor >= 0)
+        {
+            m_bothWays = bothWays.value_or(false);
+            if (m_bothWays)
+                m_lines[static_cast<size_t>(m_lineCursor)].direction = 0;
+        }
+        return takenIf(bothWays.has_value());
     }
 
     const bool isCount = key == kParamRegionCount;
@@ -213,7 +215,7 @@ ReplyLine LineFigures::readReplyLine(
         return ReplyLine::notMine;
     const auto number = parseInt(value);
     if (!number)
-        return ReplyLine::taken;
+        return ReplyLine::noValue;
 
     if (isCount)
     {
@@ -273,8 +275,8 @@ LinePairFigures::LinePairFigures():
 ReplyLine LinePairFigures::readReplyLine(
     const std::string& key, const std::string& value)
 {
-    if (readCoordinate(key, value))
-        return ReplyLine::taken;
+    if (const ReplyLine line = readCoordinate(key, value); line != ReplyLine::notMine)
+        return line;
 
     const bool isCount = key == kParamRegionCount;
     const bool isCursor = isRegionCursor(key);
@@ -284,7 +286,7 @@ ReplyLine LinePairFigures::readReplyLine(
         return ReplyLine::notMine;
     const auto number = parseInt(value);
     if (!number)
-        return ReplyLine::taken;
+        return ReplyLine::noValue;
 
     if (isCount)
     {

@@ -61,8 +61,8 @@ protected:
     LineFigureSet(int capacity, const LineDirections& directions, LineRepeaterShape shape,
         Table<LineCoordinateKey> coordinateKeys);
 
-    /** A coordinate line of the reply; false: not a coordinate key. */
-    bool readCoordinate(const std::string& key, const std::string& value);
+    /** A coordinate line of the reply (notMine: not a coordinate key). */
+    ReplyLine readCoordinate(const std::string& key, const std::string& value);
     /** The coordinates of the keys at lineOffset, from the line at lineIndex, "%f" each. */
     std::string coordinateQuery(int lineOffset, int lineIndex) const;
     /** Logs a camera line count that the slots cannot hold, and the count kept. */

@@ -6,6 +6,7 @@
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
+#include <nx/vms_server_plugins/analytics/common/utils.h>
 
 namespace nx::vms_server_plugins::analytics::rule_settings {
 
@@ -17,6 +18,13 @@ bool isBlank(char c)
 }
 
 } // namespace
+
+std::optional<bool> parseFlagWord(const std::string& value)
+{
+    if (value != "true" && value != "false" && !parseInt(value))
+        return std::nullopt;
+    return toBool(value);
+}
 
 void splitReplyLine(const std::string& line, std::string& key, std::string& value)
 {
@@ -67,7 +75,7 @@ ReplyLine ScheduleReader::readLine(const std::string& key, const std::string& va
         return ReplyLine::notMine;
     const auto number = parseInt(value);
     if (!number)
-        return ReplyLine::taken;
+        return ReplyLine::noValue;
 
     if (isCount)
     {

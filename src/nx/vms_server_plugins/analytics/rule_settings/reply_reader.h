@@ -2,6 +2,7 @@
 
 // Reading a camera's parameter reply: its lines, and the weekly schedule list in it.
 
+#include <optional>
 #include <string>
 
 #include "rule_descriptor.h"
@@ -12,9 +13,22 @@ namespace nx::vms_server_plugins::analytics::rule_settings {
 enum class ReplyLine
 {
     notMine, //< Not a key of that list.
-    taken,
+    taken, //< A value of the key.
+    noValue, //< A key of that list whose word is no value it can hold: passed over.
     stop, //< A cursor outside the arrays: the read ends (already logged).
 };
+
+/**
+ * A camera flag's word: on for "1" or "true", off for "false" or any other number. Any other word
+ * (a placeholder such as "(null)") is none, which a read still takes as off.
+ */
+std::optional<bool> parseFlagWord(const std::string& value);
+
+/** What a reader made of a line whose word is a value of its key, or is none. */
+inline ReplyLine takenIf(bool hasValue)
+{
+    return hasValue ? ReplyLine::taken : ReplyLine::noValue;
+}
 
 /** Reads one line into key and value (see forEachReplyLine). */
 void splitReplyLine(const std::string& line, std::string& key, std::string& value);

@@ -511,24 +511,26 @@ RuleSettingsBuilder::ParamReply RuleSettingsBuilder::readParamReply(const std::s
     }
 
     m_figures->beginReply();
-    // Read into a copy, taken only once the reply is a read: a key with nothing after its "="
-    // still clears a flag.
+    // Read into a copy, taken only once the reply is a read: a flag's key whose word is no value
+    // still clears the flag.
     RuleValues read = m_values;
     ScheduleReader schedule(m_d, read);
-    // A line gives a key a value only when a word follows its "=". The figure and schedule
-    // lists take numbers alone and their cursors start before every list, so until such a line
-    // comes no cursor test ends the read and the figures have taken nothing.
+    // A line gives a key a value only when the key's reader takes its word: a number, or a
+    // flag's true or false. The figure and schedule lists take numbers alone and their cursors
+    // start before every list, so until such a line comes no cursor test ends the read and the
+    // figures have taken nothing. A cursor outside the arrays was a number too.
     bool givesAValue = false;
     forEachReplyLine(reply,
         [&](const std::string& key, const std::string& value)
         {
             if (!m_figures->checkCursors() || !schedule.cursorInBounds())
                 return false;
-            ReplyLine line = readCameraKey(read, key, value)
-                ? ReplyLine::taken : m_figures->readReplyLine(key, value);
+            ReplyLine line = readCameraKey(read, key, value);
+            if (line == ReplyLine::notMine)
+                line = m_figures->readReplyLine(key, value);
             if (line == ReplyLine::notMine)
                 line = schedule.readLine(key, value);
-            givesAValue = givesAValue || (line != ReplyLine::notMine && !value.empty());
+            givesAValue = givesAValue || line == ReplyLine::taken || line == ReplyLine::stop;
             return line != ReplyLine::stop;
         });
     if (!givesAValue)
@@ -545,7 +547,7 @@ RuleSettingsBuilder::ParamReply RuleSettingsBuilder::readParamReply(const std::s
     return ParamReply::read;
 }
 
-bool RuleSettingsBuilder::readCameraKey(
+ReplyLine RuleSettingsBuilder::readCameraKey(
     RuleValues& values, const std::string& key, const std::string& value) const
 {
     for (const CameraKey& cameraKey: m_d.cameraKeys)
@@ -553,12 +555,17 @@ bool RuleSettingsBuilder::readCameraKey(
         if (key != cameraKey.key)
             continue;
         if (cameraKey.value.isFlag())
-            cameraKey.value.set(values, toBool(value) ? 1 : 0);
-        else if (const auto number = parseInt(value))
+        {
+            const std::optional<bool> flag = parseFlagWord(value);
+            cameraKey.value.set(values, flag.value_or(false) ? 1 : 0);
+            return takenIf(flag.has_value());
+        }
+        const auto number = parseInt(value);
+        if (number)
             cameraKey.value.set(values, *number);
-        return true;
+        return takenIf(number.has_value());
     }
-    return false;
+    return ReplyLine::notMine;
 }
 
 bool RuleSettingsBuilder::readAbilityKey(const std::string& key, const std::string& value)

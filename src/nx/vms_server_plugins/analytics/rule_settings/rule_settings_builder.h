@@ -135,13 +135,14 @@ private:
     {
         read,
         errorReply, //< Logged.
-        /** No line of it gives a key of the rule a value (an empty body, a page of a camera
-         *  still starting, its key layout before its configuration is loaded): it says nothing
-         *  of the rule, and nothing is taken (logged). */
+        /** No line of it gives a key of the rule a value it can hold (an empty body, a page of
+         *  a camera still starting, its key layout before its configuration is loaded, with
+         *  nothing or a placeholder such as "(null)" after each "="): it says nothing of the
+         *  rule, and nothing is taken (logged). */
         noneOfItsValues,
     };
     ParamReply readParamReply(const std::string& reply);
-    bool readCameraKey(RuleValues& values, const std::string& key, const std::string& value) const;
+    ReplyLine readCameraKey(RuleValues& values, const std::string& key, const std::string& value) const;
     bool readAbilityKey(const std::string& key, const std::string& value);
     // Host settings.
     void readHostSetting(const HostSetting& setting, SettingsMap& values);
