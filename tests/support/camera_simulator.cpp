@@ -920,7 +920,8 @@ bool CameraSimulator::Impl::sleepFor(std::chrono::milliseconds duration)
     return !wake.wait_for(lock, duration, [this]() { return stopping; });
 }
 
-std::map<std::string, std::string> keyLayouts(const std::vector<SetRequest>& sets)
+std::map<std::string, std::string> keyLayouts(
+    const std::vector<SetRequest>& sets, const std::string& unset)
 {
     std::map<std::string, std::string> layouts;
     std::map<std::string, std::set<std::string>> listed;
@@ -930,7 +931,7 @@ std::map<std::string, std::string> keyLayouts(const std::vector<SetRequest>& set
         for (const auto& [key, value]: set.params)
         {
             if (!isRequestKey(key) && listed[type].insert(key).second)
-                layouts[type] += key + "=\n";
+                layouts[type] += key + "=" + unset + "\n";
         }
     }
     return layouts;

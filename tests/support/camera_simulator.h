@@ -143,10 +143,11 @@ struct SetRequest
 
 /**
  * What a camera's CGI prints for its parameter types before its configuration is loaded: the
- * keys of the set requests, each once in the order first written, with nothing after the "=".
- * By the type whose read answers it.
+ * keys of the set requests, each once in the order first written, with unset after the "="
+ * (nothing, or a placeholder such as "(null)"). By the type whose read answers it.
  */
-std::map<std::string, std::string> keyLayouts(const std::vector<SetRequest>& sets);
+std::map<std::string, std::string> keyLayouts(
+    const std::vector<SetRequest>& sets, const std::string& unset = "");
 
 class CameraSimulator
 {

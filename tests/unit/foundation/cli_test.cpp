@@ -433,8 +433,9 @@ TEST(HostCli, RestartThroughAServerOutageKeepsEveryRule)
 
 // The host restarts while the camera answers 503 to every read, drops every connection, or its web
 // server, up before the camera's application, answers every read with an empty body or its page,
-// or its CGI answers each rule's read with the rule's keys and nothing after the "=" (written by
-// an Apply before the restart); the host stores the looks of two figures and a silenced rule.
+// or its CGI answers each rule's read with the rule's keys and nothing, or a placeholder word such
+// as "(null)", after the "=" (written by an Apply before the restart); the host stores the looks of
+// two figures and a silenced rule.
 // Once the camera answers again, the host's first request is current settings: the answer holds
 // the user's looks and switch beside the camera's values, and so does the answer after a settings
 // call with the stored values, over plain HTTP and HTTPS.
@@ -448,7 +449,7 @@ TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
         int status; //< 0: the connections close unanswered.
         int failingRequests; //< The creation's and the first settings call's (per rule with keys).
         const char* page = "";
-        bool keyLayouts = false;
+        const char* keyLayout = nullptr; //< What follows each key's "=" in place of the page.
     };
     const Case cases[] = {
         {"server errors over HTTP", false, 503, 45},
@@ -458,8 +459,14 @@ TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
         {"empty pages over HTTP", false, 200, 45},
         {"starting pages over HTTPS", true, 200, 45,
             "<html><body>System is starting, please wait</body></html>\n"},
-        {"keys without values over HTTP", false, 200, 2, "", true},
-        {"keys without values over HTTPS", true, 200, 2, "", true},
+        {"keys without values over HTTP", false, 200, 2, "", ""},
+        {"keys without values over HTTPS", true, 200, 2, "", ""},
+        {"keys with (null) over HTTP", false, 200, 2, "", "(null)"},
+        {"keys with (null) over HTTPS", true, 200, 2, "", "(null)"},
+        {"keys with null over HTTPS", true, 200, 2, "", "null"},
+        {"keys with - over HTTP", false, 200, 2, "", "-"},
+        {"keys with N/A over HTTPS", true, 200, 2, "", "N/A"},
+        {"keys with undefined over HTTP", false, 200, 2, "", "undefined"},
     };
     for (const Case& c: cases)
     {
@@ -498,12 +505,12 @@ TEST(HostCli, RestartThroughAnOutageThenCurrentSettingsKeepTheUsersLooks)
             outage.beforeAuth = true;
             camera.addRule(outage);
         }
-        else if (c.keyLayouts)
+        else if (c.keyLayout)
         {
             arguments = agent;
             arguments.insert(arguments.end(), {"settings", "-", "settings", storedFile});
             ASSERT_EQ(runCli(arguments).status, 0);
-            camera.answerReads(test::keyLayouts(camera.setRequests()), c.failingRequests, c.status);
+            camera.answerReads(test::keyLayouts(camera.setRequests(), c.keyLayout), c.failingRequests, c.status);
         }
         else
         {

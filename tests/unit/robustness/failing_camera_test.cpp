@@ -226,11 +226,18 @@ constexpr char kStartingPageEnd[] =
     "'s values: \"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"";
 /** A rule's keys run past the quoted start. */
 constexpr char kKeyLayoutEnd[] = "...\"";
-/** The first rule's error text where its keys come with nothing after the "=". */
-constexpr char kIntrusionLayoutRead[] = "GetPerimeterParam:the camera's reply holds none of Intrusion's "
-    "values: \"enableFlag= alarmInterval= sensitivity= targetTypeEnable= target...\"";
-constexpr char kSmokerLayoutRead[] = "GetSmokeParam:the camera's reply holds none of Smoker's values: "
-    "\"enableFlag= alarmInterval= alarmOut= alarmOut2= alarmRecord= ala...\"";
+/** The first rule's error text where its keys come with nothing, or a placeholder, after the
+ *  "=". */
+#define KX_INTRUSION_READ "GetPerimeterParam:the camera's reply holds none of Intrusion's values: "
+#define KX_SMOKER_READ "GetSmokeParam:the camera's reply holds none of Smoker's values: "
+constexpr char kIntrusionLayoutRead[] =
+    KX_INTRUSION_READ "\"enableFlag= alarmInterval= sensitivity= targetTypeEnable= target...\"";
+constexpr char kSmokerLayoutRead[] =
+    KX_SMOKER_READ "\"enableFlag= alarmInterval= alarmOut= alarmOut2= alarmRecord= ala...\"";
+constexpr char kIntrusionNullLayoutRead[] =
+    KX_INTRUSION_READ "\"enableFlag=(null) alarmInterval=(null) sensitivity=(null) target...\"";
+constexpr char kSmokerNullLayoutRead[] =
+    KX_SMOKER_READ "\"enableFlag=(null) alarmInterval=(null) alarmOut=(null) alarmOut2...\"";
 
 /** Every read is answered with page until the rules are cleared: the camera's web server is up,
  *  its application is not. */
@@ -436,15 +443,16 @@ struct MissedRow
     const char* page = "";
     /** How every rule's error text ends where every read fails; none: by the status. */
     const char* errorEnd = nullptr;
-    /** The failed reads are answered with each rule's keys, nothing after the "=". */
-    bool keyLayouts = false;
+    /** The failed reads are answered with each rule's keys, this after each "=" (none: with
+     *  page). */
+    const char* keyLayout = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& stream, const MissedRow& row) { return stream << row.name; }
 
 /** Every rule's keys as the plug-in writes them to a camera holding the restart's
- *  configuration, each once, with nothing after the "=": by the CGI type that reads them. */
-std::map<std::string, std::string> keyLayoutsOf(const RestartPlugin& plugin)
+ *  configuration, each once, with unset after the "=": by the CGI type that reads them. */
+std::map<std::string, std::string> keyLayoutsOf(const RestartPlugin& plugin, const std::string& unset = "")
 {
     const auto camera = holdingCamera();
     for (const auto& [type, params]: plugin.cameraParams)
@@ -454,7 +462,7 @@ std::map<std::string, std::string> keyLayoutsOf(const RestartPlugin& plugin)
     if (!agent)
         return {};
     settingsCall(*agent, settingsCall(*agent, nlohmann::json::object()).values);
-    const auto layouts = test::keyLayouts(camera->setRequests());
+    const auto layouts = test::keyLayouts(camera->setRequests(), unset);
     EXPECT_EQ(layouts.size(), plugin.rules);
     return layouts;
 }
@@ -471,8 +479,8 @@ void startOutage(test::CameraSimulator& camera, const MissedRow& row)
         return;
     }
     std::map<std::string, std::string> bodies;
-    if (row.keyLayouts)
-        bodies = keyLayoutsOf(*row.plugin);
+    if (row.keyLayout)
+        bodies = keyLayoutsOf(*row.plugin, row.keyLayout);
     for (const char* type: row.failingTypes)
         bodies[type] = row.page;
     if (bodies.empty())
@@ -688,15 +696,36 @@ INSTANTIATE_TEST_SUITE_P(Cameras, CameraMissedAtCreation, ::testing::Values(
         "GetSmokeParam:the camera's reply holds none of Smoker's values: "
         "\"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"", false, {}, kStartingPage,
         kStartingPageEnd},
-    // A camera whose CGI prints each rule's keys before its configuration is loaded.
+    // A camera whose CGI prints each rule's keys before its configuration is loaded, with
+    // nothing after the "=", or with a placeholder word that is no key's value.
     MissedRow{"KeyLayoutsThroughout", -1, &kIntelligentRestart, false, 200, {}, kIntrusionLayoutRead, false,
-        {}, "", kKeyLayoutEnd, true},
+        {}, "", kKeyLayoutEnd, ""},
     MissedRow{"KeyLayoutsThroughoutOverHttps", -1, &kIntelligentRestart, false, 200, {}, kIntrusionLayoutRead,
-        true, {}, "", kKeyLayoutEnd, true},
+        true, {}, "", kKeyLayoutEnd, ""},
     MissedRow{"AdvancedKeyLayoutsThroughoutOverHttps", -1, &kAdvancedRestart, false, 200, {}, kSmokerLayoutRead,
-        true, {}, "", kKeyLayoutEnd, true},
+        true, {}, "", kKeyLayoutEnd, ""},
     MissedRow{"AdvancedKeyLayoutsThroughout", -1, &kAdvancedRestart, false, 200, {}, kSmokerLayoutRead, false,
-        {}, "", kKeyLayoutEnd, true}),
+        {}, "", kKeyLayoutEnd, ""},
+    MissedRow{"NullLayoutsThroughout", -1, &kIntelligentRestart, false, 200, {}, kIntrusionNullLayoutRead,
+        false, {}, "", kKeyLayoutEnd, "(null)"},
+    MissedRow{"NullLayoutsThroughoutOverHttps", -1, &kIntelligentRestart, false, 200, {}, kIntrusionNullLayoutRead,
+        true, {}, "", kKeyLayoutEnd, "(null)"},
+    MissedRow{"AdvancedNullLayoutsThroughoutOverHttps", -1, &kAdvancedRestart, false, 200, {},
+        kSmokerNullLayoutRead, true, {}, "", kKeyLayoutEnd, "(null)"},
+    MissedRow{"AdvancedNullLayoutsThroughout", -1, &kAdvancedRestart, false, 200, {}, kSmokerNullLayoutRead,
+        false, {}, "", kKeyLayoutEnd, "(null)"},
+    MissedRow{"NullWordLayoutsThroughout", -1, &kIntelligentRestart, false, 200, {},
+        KX_INTRUSION_READ "\"enableFlag=null alarmInterval=null sensitivity=null targetTypeEn...\"", false, {},
+        "", kKeyLayoutEnd, "null"},
+    MissedRow{"AdvancedDashLayoutsThroughoutOverHttps", -1, &kAdvancedRestart, false, 200, {},
+        KX_SMOKER_READ "\"enableFlag=- alarmInterval=- alarmOut=- alarmOut2=- alarmRecord=...\"", true, {}, "",
+        kKeyLayoutEnd, "-"},
+    MissedRow{"NotApplicableLayoutsThroughoutOverHttps", -1, &kIntelligentRestart, false, 200, {},
+        KX_INTRUSION_READ "\"enableFlag=N/A alarmInterval=N/A sensitivity=N/A targetTypeEnabl...\"", true, {},
+        "", kKeyLayoutEnd, "N/A"},
+    MissedRow{"AdvancedUndefinedLayoutsThroughout", -1, &kAdvancedRestart, false, 200, {},
+        KX_SMOKER_READ "\"enableFlag=undefined alarmInterval=undefined alarmOut=undefined ...\"", false, {},
+        "", kKeyLayoutEnd, "undefined"}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 struct MidLifeRow
@@ -784,8 +813,8 @@ struct PageRow
     const char* name;
     bool https;
     const char* page;
-    /** Each rule's keys with nothing after the "=" in place of the page. */
-    bool keyLayouts = false;
+    /** Each rule's keys with this after the "=" in place of the page. */
+    const char* keyLayout = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& stream, const PageRow& row) { return stream << row.name; }
@@ -821,8 +850,8 @@ TEST_P(PagesMidLife, KeepEveryRulesOwnSchedule)
         const nlohmann::json stored = settingsCall(*agent, nlohmann::json::object()).values;
         if (paged)
         {
-            if (row.keyLayouts)
-                camera->answerReads(test::keyLayouts(healthy.setRequests()));
+            if (row.keyLayout)
+                camera->answerReads(test::keyLayouts(healthy.setRequests(), row.keyLayout));
             else
                 answerReadsWithPage(*camera, row.page);
             EXPECT_FALSE(currentSettings(*agent));
@@ -846,30 +875,55 @@ TEST_P(PagesMidLife, KeepEveryRulesOwnSchedule)
 INSTANTIATE_TEST_SUITE_P(Cameras, PagesMidLife, ::testing::Values(
     PageRow{"EmptyPagesOverHttp", false, ""},
     PageRow{"StartingPagesOverHttps", true, kStartingPage},
-    PageRow{"KeyLayoutsOverHttp", false, "", true},
-    PageRow{"KeyLayoutsOverHttps", true, "", true}),
+    PageRow{"KeyLayoutsOverHttp", false, "", ""},
+    PageRow{"KeyLayoutsOverHttps", true, "", ""},
+    PageRow{"NullLayoutsOverHttp", false, "", "(null)"},
+    PageRow{"NullLayoutsOverHttps", true, "", "(null)"}),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
-// A camera that leaves some of a rule's keys empty in its reply has still answered it: the one
-// value is the camera's word.
+// A camera that leaves some of a rule's keys unset in its reply (nothing or a placeholder after
+// the "=") has still answered it: the one value is the camera's word. Among it an unset flag reads
+// as off and an unset number keeps what the camera held.
 TEST(PagesMidLife, AKeyLayoutWithOneValueIsARead)
 {
-    const auto camera = holdingCamera();
-    const auto agent = agentOn(*camera);
-    ASSERT_TRUE(agent);
-    settingsCall(*agent, nlohmann::json::object());
-    std::string intrusion = keyLayoutsOf(kIntelligentRestart)["perimeterParam"];
-    const std::string emptySensitivity = "\nsensitivity=\n";
-    const std::size_t sensitivity = intrusion.find(emptySensitivity);
-    ASSERT_NE(sensitivity, std::string::npos) << intrusion;
-    intrusion.insert(sensitivity + emptySensitivity.size() - 1, "4");
-    camera->answerReads({{"perimeterParam", intrusion}});
+    struct Case
+    {
+        const char* name;
+        const char* unset;
+        const char* key;
+        const char* value;
+        /** What current settings show: of the value, and of an unset key beside it. */
+        std::map<std::string, std::string> shown;
+    };
+    const Case cases[] = {
+        {"a number among empty keys", "", "sensitivity", "4",
+            {{"Intrusion.sensitivity", "4"}, {"Intrusion.enable", "false"}}},
+        {"a number among (null)", "(null)", "sensitivity", "4",
+            {{"Intrusion.sensitivity", "4"}, {"Intrusion.enable", "false"}}},
+        {"a flag among (null)", "(null)", "enableFlag", "1",
+            {{"Intrusion.enable", "true"}, {"Intrusion.sensitivity", "3"}}},
+    };
+    for (const Case& c: cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto camera = holdingCamera();
+        const auto agent = agentOn(*camera);
+        ASSERT_TRUE(agent);
+        settingsCall(*agent, nlohmann::json::object());
+        const std::string intrusion = keyLayoutsOf(kIntelligentRestart, c.unset)["perimeterParam"];
+        const std::string unsetLine = std::string(c.key) + "=" + c.unset + "\n";
+        const std::size_t line = ("\n" + intrusion).find("\n" + unsetLine);
+        ASSERT_NE(line, std::string::npos) << intrusion;
+        camera->answerReads({{"perimeterParam",
+            std::string(intrusion).replace(line, unsetLine.size(), std::string(c.key) + "=" + c.value + "\n")}});
 
-    const auto current = currentSettings(*agent);
-    ASSERT_TRUE(current);
-    EXPECT_EQ(current->errors, nlohmann::json::object());
-    EXPECT_EQ(current->values.value("Intrusion.sensitivity", ""), "4");
-    EXPECT_EQ(current->values.value("LineCrossing.enable", ""), "true");
+        const auto current = currentSettings(*agent);
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->errors, nlohmann::json::object());
+        for (const auto& [name, value]: c.shown)
+            EXPECT_EQ(current->values.value(name, ""), value) << name;
+        EXPECT_EQ(current->values.value("LineCrossing.enable", ""), "true");
+    }
 }
 
 // A write the camera refuses is named in the answer, by the rule's enable switch and the
