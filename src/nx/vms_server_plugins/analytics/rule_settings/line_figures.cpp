@@ -6,7 +6,6 @@
 
 #include <nx/vms_server_plugins/analytics/common/analytics_constants.h>
 #include <nx/vms_server_plugins/analytics/common/numbers.h>
-#include <nx/vms_server_plugins/analytics/common/utils.h>
 
 #include "figure_codec.h"
 #include "settings_model.h"
