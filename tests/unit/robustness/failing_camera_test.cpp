@@ -220,16 +220,19 @@ constexpr char kHeldConfiguration[] =
 constexpr char kStartingPage[] = "<!DOCTYPE html>\n<html><head><title>Camera</title></head>\n"
     "<body>System is starting, please wait</body></html>\n";
 
+/** A read that is no read: the first rule's error text up to the reply's quoted start. */
+#define KX_INTRUSION_READ "GetPerimeterParam:the camera's reply holds none of Intrusion's values: "
+#define KX_SMOKER_READ "GetSmokeParam:the camera's reply holds none of Smoker's values: "
+/** kStartingPage's quoted start. */
+#define KX_STARTING_PAGE_QUOTED "\"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\""
+
 /** Where every read meets a page: each rule's error text says so, with the page's start. */
 constexpr char kEmptyPageEnd[] = "'s values: \"\"";
-constexpr char kStartingPageEnd[] =
-    "'s values: \"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"";
+constexpr char kStartingPageEnd[] = "'s values: " KX_STARTING_PAGE_QUOTED;
 /** A rule's keys run past the quoted start. */
 constexpr char kKeyLayoutEnd[] = "...\"";
 /** The first rule's error text where its keys come with nothing, or a placeholder, after the
  *  "=". */
-#define KX_INTRUSION_READ "GetPerimeterParam:the camera's reply holds none of Intrusion's values: "
-#define KX_SMOKER_READ "GetSmokeParam:the camera's reply holds none of Smoker's values: "
 constexpr char kIntrusionLayoutRead[] =
     KX_INTRUSION_READ "\"enableFlag= alarmInterval= sensitivity= targetTypeEnable= target...\"";
 constexpr char kSmokerLayoutRead[] =
@@ -683,19 +686,14 @@ INSTANTIATE_TEST_SUITE_P(Cameras, CameraMissedAtCreation, ::testing::Values(
             {"LineCrossing.enable", "GetTripWireParam:Error,return=500"}}},
     // A web server up before the camera's application: empty answers, or its page. No rule is
     // read, nor withdrawn.
-    MissedRow{"EmptyPagesThroughout", -1, &kIntelligentRestart, false, 200, {},
-        "GetPerimeterParam:the camera's reply holds none of Intrusion's values: \"\"", false, {}, "",
-        kEmptyPageEnd},
+    MissedRow{"EmptyPagesThroughout", -1, &kIntelligentRestart, false, 200, {}, KX_INTRUSION_READ "\"\"",
+        false, {}, "", kEmptyPageEnd},
     MissedRow{"StartingPagesThroughoutOverHttps", -1, &kIntelligentRestart, false, 200, {},
-        "GetPerimeterParam:the camera's reply holds none of Intrusion's values: "
-        "\"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"", true, {}, kStartingPage,
-        kStartingPageEnd},
+        KX_INTRUSION_READ KX_STARTING_PAGE_QUOTED, true, {}, kStartingPage, kStartingPageEnd},
     MissedRow{"AdvancedEmptyPagesThroughoutOverHttps", -1, &kAdvancedRestart, false, 200, {},
-        "GetSmokeParam:the camera's reply holds none of Smoker's values: \"\"", true, {}, "", kEmptyPageEnd},
+        KX_SMOKER_READ "\"\"", true, {}, "", kEmptyPageEnd},
     MissedRow{"AdvancedStartingPagesThroughout", -1, &kAdvancedRestart, false, 200, {},
-        "GetSmokeParam:the camera's reply holds none of Smoker's values: "
-        "\"<!DOCTYPE html> <html><head><title>Camera</title></head> <body>S...\"", false, {}, kStartingPage,
-        kStartingPageEnd},
+        KX_SMOKER_READ KX_STARTING_PAGE_QUOTED, false, {}, kStartingPage, kStartingPageEnd},
     // A camera whose CGI prints each rule's keys before its configuration is loaded, with
     // nothing after the "=", or with a placeholder word that is no key's value.
     MissedRow{"KeyLayoutsThroughout", -1, &kIntelligentRestart, false, 200, {}, kIntrusionLayoutRead, false,
